@@ -1,0 +1,38 @@
+# Two commands do all the set-up: `make run` and `make test`.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+DEMO ?= demo
+JOBS ?= $(shell nproc)
+PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev \
+           libpng-dev libchafa-dev libglib2.0-dev netpbm giflib-tools imagemagick
+
+.PHONY: all run test deps build asan-build clean format
+
+all: build
+
+deps:
+	@sh tools/install_deps.sh $(PACKAGES)
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan-build: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p $(DEMO)
+	@$(BUILD)/make_demo $(DEMO) >/dev/null
+	@cp -f $(BUILD)/GX.HLP $(DEMO)/GX.HLP
+	cd $(DEMO) && ../$(BUILD)/gradix
+
+test: build asan-build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

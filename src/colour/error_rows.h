@@ -1,0 +1,36 @@
+// Sierra's three-row error filter for one colour plane, shared by MAP's dithering and the printer ditherers.
+//
+// Targets of the error of the pixel at column x (out of 32):        x+1: 5 (t3)  x+2: 3 (t1)
+//                                            next line, x-2..x+2:  2 (t2)  4 (t0)  5 (t4)  4 (t0)  2 (t2)
+//                                       line after next, x-1..x+1:         2 (t2)  3 (t1)  2 (t2)
+// The two targets on the current line are carried in carryNext and carryAfter; the others are added into
+// rows.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kErrorRowMargin = 2; // spare entries on either side take the shares that fall off the line
+
+struct ErrorRows {
+    int16_t*
+        current; // errors for this line; index 0 is column 0, the spare entries lie at -2, -1, width, width+1
+    int16_t* next;      // for the next line
+    int16_t* afterNext; // for the line after it
+    int16_t carryNext;  // what the next pixel of this line receives
+    int16_t carryAfter; // what the pixel after the next receives
+    uint32_t width;
+};
+
+// Takes the three rows from the memory arena, all zero. Returns 0, or 2 when the arena is exhausted.
+int error_rows_setup(ErrorRows& rows, uint32_t width);
+// At the start of every line: nothing is carried in from the line before, and the row after next starts
+// empty.
+void error_rows_start_line(ErrorRows& rows);
+// The error that pixel x receives (its row entry plus the carry), in 16-bit arithmetic; the carries move one
+// place on. Pixels are taken left to right.
+int16_t error_rows_take(ErrorRows& rows, uint32_t x);
+// Adds the shares of e (-255..255) to the targets of pixel x.
+void error_rows_spread(ErrorRows& rows, uint32_t x, int e);
+// At the end of a line: the next row becomes the current one, the one after next the next one, and the used
+// row comes back as the row after next.
+void error_rows_end_line(ErrorRows& rows);

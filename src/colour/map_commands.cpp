@@ -1,0 +1,132 @@
+#include "colour/map_commands.h"
+
+#include <cstring>
+
+#include "colour/map_line.h"
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "interp/settings.h"
+#include "store/image.h"
+#include "store/plane_stream.h"
+
+namespace {
+
+constexpr int kEntries = 256;
+
+// PALETTE is the number of entries to map to. The palette holds 256, so more are taken as 256; 0 or less
+// leaves no colour to choose, and every pixel gets index 0 as with an empty palette.
+int palette_entries() {
+    const int n = g_settings.palette;
+    return n < 0 ? 0 : n > kEntries ? kEntries : n;
+}
+
+void build_tree(ColourTree& tree) {
+    uint8_t list[kEntries];
+    const int count = palette_entries();
+    for (int i = 0; i < count; ++i)
+        list[i] = static_cast<uint8_t>(i);
+    tree.nodeCount = 0;
+    tree_build(tree, list, count);
+}
+
+// A one-plane image has no colour planes of its own: the buffer's other plane files, if any, are left over
+// from an earlier image and would be mapped as if they belonged to it. Returns true after printing why.
+bool refuse_one_plane(const ImageBuffer& img) {
+    if (img.planes != 1) return false;
+    con_print(img.flags & kFlagMapped ? "Image is already mapped.\r\n"
+                                      : "Can only map full-color image.\r\n");
+    return true;
+}
+
+int map_lines(MapState& state) {
+    const ImageBuffer& in = img_old();
+    PlaneStream* planes[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = ps_open(p, in, kReadMode);
+        if (!planes[p]) return kErrFileIo;
+    }
+    PlaneStream* out = ps_open(0, img_new(), kWriteMode);
+    if (!out) return kErrFileIo;
+    state.newImage = true;
+    for (uint32_t line = 0; line < in.height; ++line) {
+        for (PlaneStream* s : planes) {
+            if (ps_read_line(s) == 0) return kErrEof;
+        }
+        const int rc =
+            map_line(state, in.width, planes[0]->data, planes[1]->data, planes[2]->data, out->data);
+        if (rc) return rc;
+        if (ps_write_line(out) == 0) return kErrFileIo;
+        show_progress(static_cast<long>(line));
+    }
+    for (PlaneStream* s : planes)
+        ps_close(s);
+    ps_close(out);
+    return kOk;
+}
+
+} // namespace
+
+// Arguments are ignored without a warning.
+int cmd_map(int, CommandArg*) {
+    if (refuse_one_plane(img_new())) return kOk;
+    const size_t mark = mem_mark();
+    const uint32_t needed = 6 * (uint32_t{img_new().width} + kCacheSlots);
+    if (needed > mem_free_bytes()) return kErrMemory;
+    MapState* state = static_cast<MapState*>(mem_alloc(sizeof(MapState)));
+    ColourCache* cache = static_cast<ColourCache*>(mem_alloc(sizeof(ColourCache)));
+    if (!state || !cache) return kErrMemory;
+    std::memset(state, 0, sizeof(MapState));
+    std::memset(cache, 0, sizeof(ColourCache));
+    state->cache = cache;
+    state->dither = g_settings.dither != 0;
+    con_print("Mapping image...\r\n");
+    build_tree(state->tree);
+    int rc = rotate_buffers();
+    if (rc) return rc;
+    ImageBuffer& out = img_new();
+    out.planes = 1;
+    out.flags = static_cast<uint8_t>((out.flags & kFlagBottomUp) | kFlagMapped);
+    rc = map_lines(*state);
+    if (rc) return rc;
+    con_print("\rDone.    \r\n");
+    mem_release(mark);
+    return kOk;
+}
+
+// All 256 entries are used, whatever PALETTE says: an index stands for its entry.
+int cmd_unmap(int argc, CommandArg*) {
+    if (!(img_new().flags & kFlagMapped)) {
+        con_print("Image is not mapped.\r\n");
+        return kOk;
+    }
+    if (argc > 1) warn(kWarnArgsIgnored);
+    const int rc = rotate_buffers();
+    if (rc) return rc;
+    const ImageBuffer& in = img_old();
+    ImageBuffer& img = img_new();
+    img.planes = 3;
+    img.flags = static_cast<uint8_t>(img.flags & ~kFlagMapped);
+    PlaneStream* index = ps_open(0, in, kReadMode);
+    if (!index) return kErrFileIo;
+    PlaneStream* planes[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = ps_open(p, img, kWriteMode);
+        if (!planes[p]) return kErrFileIo;
+    }
+    con_print("Working...\r\n");
+    for (uint32_t line = 0; line < in.height; ++line) {
+        if (ps_read_line(index) == 0) return kErrEof;
+        for (int p = 0; p < 3; ++p) {
+            const uint8_t* entries = palette_axis(p);
+            for (uint32_t x = 0; x < in.width; ++x)
+                planes[p]->data[x] = entries[index->data[x]];
+            if (ps_write_line(planes[p]) == 0) return kErrFileIo;
+        }
+        show_progress(static_cast<long>(line));
+    }
+    ps_close(index);
+    for (PlaneStream* s : planes)
+        ps_close(s);
+    con_print("\rDone.    \r\n");
+    return kOk;
+}

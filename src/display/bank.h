@@ -1,0 +1,14 @@
+// Switching the 64 KB window at A000h between the banks of super-VGA display memory.
+#pragma once
+
+#include <cstdint>
+
+#include "display/adapter.h"
+
+// Makes bank current unless it already is; interrupts are disabled while it compares and switches.
+void bank_select(uint16_t bank);
+// Makes the bank after the current one current.
+void bank_next();
+
+// The bank routine of chipset 0 (none: does nothing) to 17. Each one enables interrupts as its last step.
+BankRoutine chipset_bank_routine(int chipset);

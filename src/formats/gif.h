@@ -1,0 +1,17 @@
+// GIF files: GLOAD and GSAVE, which are also the loader and saver of the GIF row of the format table.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/command.h"
+
+int gif_load(int argc, CommandArg* argv);
+int gif_save(int argc, CommandArg* argv);
+
+// What outlives a GIF command: the background index of the last screen descriptor read, which the writer
+// puts into the screen descriptors it writes.
+struct GifState {
+    uint8_t gifBackground;
+};
+extern GifState g_gif;
+void gif_state_reset();

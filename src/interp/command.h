@@ -1,0 +1,48 @@
+// Shared by every command handler: the argument record, the handler signature and the result codes.
+#pragma once
+
+#include <cstdint>
+
+struct CommandArg {
+    char* text;   // upper-cased token, or a substituted value
+    float value;  // its leading decimal number, 0 when it has none
+};
+
+constexpr int kMaxArgs = 10;
+
+// argc counts the command word, so it is at least 1.
+using CommandHandler = int (*)(int argc, CommandArg* argv);
+
+enum ResultCode : int {
+    kOk = 0,
+    kErrAssert = 1,
+    kErrMemory = 2,
+    kErrFileIo = 3,
+    kErrEof = 4,
+    kErrLzw = 5,
+    kErrFormat = 6,
+    kErrEmpty = 7,
+    kErrPending = 8,
+    kErrParam = 9,
+    kErrNotFound = 10,
+};
+
+enum WarningCode : int {
+    kWarnArgsIgnored = 1,
+    kWarnFilesClosed = 2,
+    kWarnInfoLoss = 3,
+};
+
+void warn(int n);
+void show_progress(long line);
+// 1-based position of the first keyword that begins with text; keywords end with an empty entry.
+int keyword_index(const char* text, const char* const* keywords);
+// True when name begins with the whole of word (the prefix rule of every table lookup).
+bool name_begins_with(const char* name, const char* word);
+
+// The handler of a command whose work is not built yet: says so and succeeds.
+int cmd_not_built(int argc, CommandArg* argv);
+
+// The decimal number at the start of text: blanks, a sign, digits, a point, an exponent; 0 when there is none.
+// Unlike strtof it reads no hexadecimal, INF or NAN, so a word such as INFO has the value 0.
+float leading_number(const char* text);

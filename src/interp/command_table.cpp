@@ -1,0 +1,84 @@
+#include "interp/dispatch.h"
+
+#include "colour/ega_palette.h"
+#include "colour/makepal.h"
+#include "colour/map_commands.h"
+#include "colour/palette_file.h"
+#include "display/show.h"
+#include "formats/gif.h"
+#include "formats/raw.h"
+#include "formats/registry.h"
+#include "formats/targa.h"
+#include "interp/help.h"
+#include "interp/script.h"
+#include "interp/settings.h"
+#include "interp/shell.h"
+#include "ops/arithmetic.h"
+#include "ops/filters.h"
+#include "ops/geometry_clip.h"
+#include "ops/geometry_expand.h"
+#include "ops/geometry_flip.h"
+#include "ops/geometry_rescale.h"
+#include "ops/geometry_rotate.h"
+#include "ops/grey.h"
+#include "ops/histogram.h"
+#include "ops/point.h"
+#include "print/print_command.h"
+
+// Alphabetical: the order decides which command an abbreviation selects.
+const CommandEntry kCommandTable[kCommandCount] = {
+    {"ADD", cmd_add},
+    {"AVERAGE", cmd_average},
+    {"BRIGHTEN", cmd_brighten},
+    {"CALL", cmd_shell},
+    {"CANCEL", cmd_undo},
+    {"CLIP", cmd_clip},
+    {"COLOR", cmd_color},
+    {"CONTRAST", cmd_contrast},
+    {"DARKEN", cmd_brighten},
+    {"DIR", cmd_dir},
+    {"DOS", cmd_shell},
+    {"EGAPAL", cmd_egapal},
+    {"EXIT", cmd_exit},
+    {"EXPAND", cmd_expand},
+    {"GAMMA", cmd_gamma},
+    {"GDIR", cmd_dir},
+    {"GLOAD", gif_load},
+    {"GRAY", cmd_gray},
+    {"GRAYPAL", cmd_graypal},
+    {"GSAVE", gif_save},
+    {"HELP", cmd_help},
+    {"HISTOGRAM", cmd_histogram},
+    {"LIST", cmd_list},
+    {"LOAD", cmd_load},
+    {"MAKEPAL", cmd_makepal},
+    {"MAP", cmd_map},
+    {"MEDIAN", cmd_median},
+    {"MIRROR", cmd_mirror},
+    {"NEGATE", cmd_negate},
+    {"OVERLAY", cmd_overlay},
+    {"PAUSE", cmd_pause},
+    {"PLOAD", cmd_pload},
+    {"PRINT", cmd_print},
+    {"PSAVE", cmd_psave},
+    {"QUIT", cmd_exit},
+    {"RESCALE", cmd_rescale},
+    {"REVERSE", cmd_reverse},
+    {"RLOAD", raw_load},
+    {"ROTATE", cmd_rotate},
+    {"RSAVE", raw_save},
+    {"RUN", cmd_run},
+    {"SAVE", cmd_save},
+    {"SET", cmd_set},
+    {"SHARPEN", cmd_sharpen},
+    {"SHELL", cmd_shell},
+    {"SHOW", cmd_show},
+    {"SMOOTH", cmd_smooth},
+    {"SUBTRACT", cmd_subtract},
+    {"TDIR", cmd_dir},
+    {"TLOAD", tga_load},
+    {"TRANSFORM", cmd_transform},
+    {"TSAVE", tga_save},
+    {"UNDO", cmd_undo},
+    {"UNMAP", cmd_unmap},
+};

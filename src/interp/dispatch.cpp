@@ -1,0 +1,198 @@
+#include "interp/dispatch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "interp/script.h"
+#include "platform/dos.h"
+#include "store/file_slot.h"
+
+namespace {
+
+constexpr const char* kResultTexts[] = {
+    nullptr,
+    "Assertion failure; contact author",
+    "Insufficient memory",
+    "Miscellaneous file I/O",
+    "Unexpected end of file",
+    "LZW compression/decompression",
+    "Unrecognized file format or bad file",
+    "Image buffer empty",
+    "Point transform pending; issue TRANSFORM command",
+    "Illegal parameter values",
+    "File not found",
+};
+
+constexpr const char* kWarningTexts[] = {
+    nullptr,
+    "Command arguments ignored",
+    "Open files were closed",
+    "Probable information loss",
+};
+
+constexpr size_t kPoolBytes = 256;
+
+// The substituted texts of one line.
+struct SubstitutionPool {
+    char bytes[kPoolBytes];
+    size_t used;
+};
+
+bool is_separator(char c) { return static_cast<signed char>(c) <= 32; }
+
+// Copies a substituted value into the pool. The copies of one line must all fit: an earlier copy is never
+// overwritten, since a token would then silently change under the command.
+const char* pool_copy(SubstitutionPool& pool, const char* value) {
+    const size_t n = std::strlen(value);
+    if (n + 1 > kPoolBytes - pool.used) return nullptr;
+    char* copy = pool.bytes + pool.used;
+    std::memcpy(copy, value, n + 1);
+    pool.used += n + 1;
+    return copy;
+}
+
+// The value that a "%" token stands for; nullptr when the token ends the line.
+const char* substitution(const char* token) {
+    if (token[1] == '\0') return nullptr;
+    if (token[1] >= '0' && token[1] <= '9') {
+        long n = 0;
+        for (const char* d = token + 1; *d >= '0' && *d <= '9'; ++d)
+            if (n < 100000) n = n * 10 + (*d - '0');
+        return n < g_scriptArgs.count ? g_scriptArgs.text[n] : " ";
+    }
+    const char* value = dos_getenv(token + 1);
+    return value ? value : " ";
+}
+
+}  // namespace
+
+float leading_number(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == digits || (p == digits + 1 && *digits == '.')) return 0.0f;
+    if (*p == 'E' || *p == 'e') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9') ++e;
+            p = e;
+        }
+    }
+    char number[128];
+    const size_t n = static_cast<size_t>(p - start) < sizeof number - 1 ? static_cast<size_t>(p - start)
+                                                                          : sizeof number - 1;
+    std::memcpy(number, start, n);
+    number[n] = '\0';
+    return std::strtof(number, nullptr);
+}
+
+namespace {
+
+enum SplitResult { kSplitOk, kSplitPoolFull };
+
+SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, SubstitutionPool& pool) {
+    argc = 0;
+    dropped = 0;
+    char* p = line;
+    while (*p) {
+        while (*p && is_separator(*p)) ++p;
+        if (!*p) break;
+        char* token = p;
+        while (*p && !is_separator(*p)) ++p;
+        if (*p) *p++ = '\0';
+        if (token[0] == ';') break;
+        const char* text = token;
+        if (token[0] == '%') {
+            const char* value = substitution(token);
+            if (!value) break;
+            text = pool_copy(pool, value);
+            if (!text) return kSplitPoolFull;
+        }
+        if (argc == kMaxArgs) {
+            ++dropped;
+            continue;
+        }
+        argv[argc].text = const_cast<char*>(text);
+        argv[argc].value = leading_number(text);
+        ++argc;
+    }
+    return kSplitOk;
+}
+
+}  // namespace
+
+bool name_begins_with(const char* name, const char* word) {
+    const size_t n = std::strlen(word);
+    return std::strncmp(name, word, n) == 0;
+}
+
+const char* result_text(int code) { return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr; }
+
+void warn(int n) {
+    if (n >= 1 && n <= 3) {
+        con_print("Warning: %s.\r\n", kWarningTexts[n]);
+        return;
+    }
+    con_print("** W %d **\r\n", n);
+}
+
+void show_progress(long line) {
+    if ((line & 7) == 7) con_print("\rLine%5d", line + 1);
+}
+
+int keyword_index(const char* text, const char* const* keywords) {
+    for (int i = 0; keywords[i] && keywords[i][0]; ++i)
+        if (name_begins_with(keywords[i], text)) return i + 1;
+    return 0;
+}
+
+const CommandEntry* find_command(const char* word) {
+    for (const CommandEntry& row : kCommandTable)
+        if (name_begins_with(row.name, word)) return &row;
+    return nullptr;
+}
+
+int dispatch_line(char* line) {
+    for (char* p = line; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    SubstitutionPool pool{};
+    CommandArg argv[kMaxArgs];
+    int argc = 0;
+    int dropped = 0;
+    int rc = kOk;
+    if (split_line(line, argv, argc, dropped, pool) == kSplitPoolFull) {
+        con_print("Substituted values do not fit in one command line.\r\n");
+        rc = kErrParam;
+    } else {
+        if (argc == 0) return kOk;
+        const CommandEntry* command = find_command(argv[0].text);
+        if (!command) {
+            con_print("Unrecognized command.\r\n");
+            return kOk;
+        }
+        // Only ten tokens fit the argument vector; the rest are dropped, and the user is told.
+        if (dropped > 0) warn(kWarnArgsIgnored);
+        rc = command->handler(argc, argv);
+        mem_reset();
+    }
+    if (rc == kOk) return kOk;
+    if (const char* text = result_text(rc))
+        con_print("Error: %s.\r\n", text);
+    else
+        con_print("** E %d **\r\n", rc);
+    if (fs_close_all()) warn(kWarnFilesClosed);
+    return rc;
+}
+
+int cmd_not_built(int, CommandArg* argv) {
+    con_print("%s is not built yet.\r\n", argv[0].text);
+    return kOk;
+}

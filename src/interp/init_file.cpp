@@ -1,0 +1,92 @@
+// KWTOOLS.INI: settings read once at start, before anything else happens.
+#include <cstring>
+
+#include "interp/arena.h"
+#include "interp/settings.h"
+#include "platform/dos.h"
+#include "store/file_slot.h"
+
+namespace {
+
+constexpr const char* kIniName = "KWTOOLS.INI";
+constexpr uint32_t kIniBuffer = 8192;
+constexpr int kIniRecord = 80;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Opens the first KWTOOLS.INI found: the current directory, then each directory of INIT (or PATH).
+int open_init_file(void* buffer) {
+    int slot = fs_open(kIniName, buffer, kIniBuffer, kIniRecord, kReadMode);
+    if (slot >= 0) return slot;
+    const char* list = dos_getenv("INIT");
+    if (!list) list = dos_getenv("PATH");
+    if (!list) return -1;
+    while (*list) {
+        const char* end = list;
+        while (*end && *end != ';' && *end != ':') ++end;
+        const size_t n = static_cast<size_t>(end - list);
+        char path[kPathMax];
+        // A directory too long for a path is passed over rather than cut into another name.
+        if (n > 0 && n + 1 + std::strlen(kIniName) < sizeof path) {
+            std::memcpy(path, list, n);
+            size_t len = n;
+            const char last = path[len - 1];
+            if (last != '\\' && last != '/' && last != ':') path[len++] = '\\';
+            std::strcpy(path + len, kIniName);
+            slot = fs_open(path, buffer, kIniBuffer, kIniRecord, kReadMode);
+            if (slot >= 0) return slot;
+        }
+        list = *end ? end + 1 : end;
+    }
+    return -1;
+}
+
+// Trims and upper-cases a line; nullptr for an empty line or a comment.
+char* normalise(char* line) {
+    char* start = line;
+    while (*start && is_blank(*start)) ++start;
+    size_t n = std::strlen(start);
+    while (n > 0 && is_blank(start[n - 1])) start[--n] = '\0';
+    if (n == 0 || start[0] == ';') return nullptr;
+    for (char* p = start; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    return start;
+}
+
+// SET with the text before the first "=" as the name; blanks around it stay part of name and value.
+void apply_line(char* line) {
+    char* equals = std::strchr(line, '=');
+    if (!equals) {
+        setting_assign(line, nullptr);
+        return;
+    }
+    *equals = '\0';
+    CommandArg value{equals + 1, leading_number(equals + 1)};
+    setting_assign(line, &value);
+}
+
+}  // namespace
+
+int read_init_file() {
+    const size_t mark = mem_mark();
+    void* buffer = mem_alloc(kIniBuffer + kIniRecord);
+    if (!buffer) return 2;
+    const int slot = open_init_file(buffer);
+    if (slot < 0) {
+        mem_release(mark);
+        return 0;
+    }
+    bool applies = true;  // lines before the first section header apply
+    char line[kIniRecord];
+    while (fs_gets(line, sizeof line, slot)) {
+        char* text = normalise(line);
+        if (!text) continue;
+        if (text[0] == '[')
+            applies = std::strncmp(text + 1, "GRADIX", 6) == 0;
+        else if (applies)
+            apply_line(text);
+    }
+    fs_close(slot);
+    mem_release(mark);
+    return 1;
+}

@@ -1,0 +1,107 @@
+#include "interp/script.h"
+
+#include <cstring>
+
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "interp/dispatch.h"
+#include "interp/program.h"
+#include "ops/histogram_state.h"
+#include "ops/point_state.h"
+#include "platform/dos.h"
+#include "store/file_slot.h"
+#include "store/image.h"
+
+ScriptArgs g_scriptArgs;
+
+void script_args_reset() { g_scriptArgs = ScriptArgs{}; }
+
+void script_args_set(int count, const char* const* texts) {
+    if (count > kMaxArgs) count = kMaxArgs;
+    for (int i = 0; i < count; ++i) {
+        std::strncpy(g_scriptArgs.text[i], texts[i], sizeof g_scriptArgs.text[i] - 1);
+        g_scriptArgs.text[i][sizeof g_scriptArgs.text[i] - 1] = '\0';
+    }
+    g_scriptArgs.count = count;
+}
+
+namespace {
+constexpr uint32_t kScriptBuffer = 8192;
+constexpr int kScriptRecord = 80;
+}  // namespace
+
+int run_script() {
+    const size_t outer = mem_mark();
+    void* buffer = mem_alloc(kScriptBuffer + kScriptRecord);
+    if (!buffer) return kErrMemory;
+    const int slot = fs_open(g_scriptArgs.text[0], buffer, kScriptBuffer, kScriptRecord, kReadMode);
+    if (slot < 0) return kErrFileIo;
+    // Every command empties the arena; raising the top back to this mark before each line keeps the
+    // script's file buffer out of the way of the next command.
+    const size_t inner = mem_mark();
+    int rc = kOk;
+    char line[kScriptRecord];
+    for (;;) {
+        mem_release(inner);
+        if (!fs_gets(line, sizeof line, slot)) break;
+        rc = dispatch_line(line);
+        if (rc != kOk || g_program.exitRequested) break;
+    }
+    mem_release(outer);
+    fs_close(slot);
+    return rc;
+}
+
+// The enclosing script's arguments come back when a RUN inside it ends, so its own %0 to %9 keep their meaning.
+int cmd_run(int argc, CommandArg* argv) {
+    if (argc < 2) return kErrParam;
+    const ScriptArgs enclosing = g_scriptArgs;
+    const char* texts[kMaxArgs];
+    for (int i = 1; i < argc; ++i) texts[i - 1] = argv[i].text;
+    script_args_set(argc - 1, texts);
+    const int rc = run_script();
+    g_scriptArgs = enclosing;
+    return rc;
+}
+
+int cmd_pause(int argc, CommandArg* argv) {
+    if (argc < 2) {
+        bios_read_key();
+        return kOk;
+    }
+    const float ticks = argv[1].value * 18.2f;
+    if (!(ticks >= 1.0f)) return kOk;
+    const uint32_t wait = ticks > 4.0e9f ? 4000000000u : static_cast<uint32_t>(ticks);
+    // Elapsed ticks are counted as a difference, so a counter that starts again from zero cannot stop the wait.
+    const uint32_t start = bios_ticks();
+    while (bios_ticks() - start < wait) {
+        if (bios_key_waiting()) {
+            bios_read_key();
+            break;
+        }
+        dos_idle();
+    }
+    return kOk;
+}
+
+int cmd_exit(int argc, CommandArg*) {
+    if (argc == 1 && g_point.transformPending) {
+        con_print("Point transformation is pending.  Either save with TRANSFORM\r\n");
+        con_print("command or cancel with UNDO command before exiting.\r\n");
+        return kOk;
+    }
+    g_program.exitRequested = 1;
+    return kOk;
+}
+
+int cmd_undo(int argc, CommandArg*) {
+    if (argc > 1) warn(kWarnArgsIgnored);
+    if (g_point.transformPending) {
+        point_reset();
+        return kOk;
+    }
+    if (img_old().planes == 0) return kErrEmpty;
+    swap_old_new();
+    g_histogram.histogramValid = 0;
+    return kOk;
+}

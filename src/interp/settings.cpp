@@ -1,0 +1,160 @@
+#include "interp/settings.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "display/display_table.h"
+#include "formats/registry.h"
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "interp/dispatch.h"
+#include "print/printer_table.h"
+#include "store/image.h"
+
+Settings g_settings;
+
+#define GX_FIELD(f) static_cast<uint16_t>(offsetof(Settings, f))
+#define GX_TEXT(f) sizeof(Settings::f)
+
+const SettingEntry kSettingTable[kSettingCount] = {
+    {"XORIGIN", GX_FIELD(xOrigin), kSettingNumber, 1, 0},
+    {"YORIGIN", GX_FIELD(yOrigin), kSettingNumber, 1, 0},
+    {"PALETTE", GX_FIELD(palette), kSettingNumber, 1, 0},
+    {"DPI", GX_FIELD(dpi), kSettingNumber, 1, 0},
+    {"MULTIIMAGE", GX_FIELD(multiImage), kSettingBool, 1, 0},
+    {"MULTIMAP", GX_FIELD(multiMap), kSettingBool, 1, 0},
+    {"DITHER", GX_FIELD(dither), kSettingBool, 1, 0},
+    {"DISPLAY", GX_FIELD(display), kSettingText, 1, GX_TEXT(display)},
+    {"PRINTER", GX_FIELD(printer), kSettingText, 1, GX_TEXT(printer)},
+    {"PRINTFILE", GX_FIELD(printFile), kSettingText, 1, GX_TEXT(printFile)},
+    {"PRINTSCALE", GX_FIELD(printScale), kSettingNumber, 1, 0},
+    {"TEMPDIR", GX_FIELD(tempDir), kSettingText, 1, GX_TEXT(tempDir)},
+    {"MAPDIR", GX_FIELD(mapDir), kSettingText, 1, GX_TEXT(mapDir)},
+    {"PICDIR", GX_FIELD(picDir), kSettingText, 1, GX_TEXT(picDir)},
+    {"FILEFORMAT", GX_FIELD(fileFormat), kSettingText, 1, GX_TEXT(fileFormat)},
+    {"DEBUG", GX_FIELD(debug), kSettingNumber, 0, 0},
+    {"SILENT", GX_FIELD(silent), kSettingBool, 0, 0},
+    {"LEAVETEMPS", GX_FIELD(leaveTemps), kSettingBool, 0, 0},
+    {"HELPFILE", GX_FIELD(helpFile), kSettingText, 0, GX_TEXT(helpFile)},
+};
+
+#undef GX_FIELD
+#undef GX_TEXT
+
+void settings_reset() {
+    g_settings = Settings{};
+    g_settings.palette = 256;
+    g_settings.dpi = 300;
+    g_settings.printScale = 1;
+    std::strcpy(g_settings.printer, "LASERJET");
+    std::strcpy(g_settings.fileFormat, "TARGA");
+    std::strcpy(g_settings.helpFile, "GX.HLP");
+}
+
+namespace {
+
+char* storage(const SettingEntry& row) { return reinterpret_cast<char*>(&g_settings) + row.offset; }
+int16_t& number_at(const SettingEntry& row) { return *reinterpret_cast<int16_t*>(storage(row)); }
+
+const SettingEntry* find_setting(const char* name) {
+    for (const SettingEntry& row : kSettingTable)
+        if (name_begins_with(row.name, name)) return &row;
+    return nullptr;
+}
+
+// Truncates toward zero and keeps the low 16 bits, as a 16-bit store of the integer would.
+int16_t to_16_bits(float v) {
+    if (!(v == v)) return 0;
+    const double t = std::trunc(static_cast<double>(v));
+    const double clamped = t < -2147483648.0 ? -2147483648.0 : (t > 2147483647.0 ? 2147483647.0 : t);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(clamped))));
+}
+
+constexpr const char* kTrueWords[] = {"TRUE", "ON", "YES", ""};
+
+int print_variables() {
+    for (const SettingEntry& row : kSettingTable) {
+        if (!row.listed) continue;
+        con_print("%-12.12s= ", row.name);
+        switch (row.type) {
+        case kSettingNumber: con_print("%u\r\n", number_at(row)); break;
+        case kSettingText: con_print("\"%s\"\r\n", storage(row)); break;
+        case kSettingBool: con_print(number_at(row) ? "TRUE\r\n" : "FALSE\r\n"); break;
+        default: return kErrParam;
+        }
+    }
+    return kOk;
+}
+
+template <class Row, int N> void print_table_names(const Row (&table)[N]) {
+    const char* names[N];
+    for (int i = 0; i < N; ++i) names[i] = table[i].name;
+    print_name_list(names, N);
+}
+
+void print_displays() {
+    for (const DisplayEntry& row : kDisplayTable)
+        con_print("%-10.10s%4dx%4d %s\r\n", row.name, row.width, row.height, row.description);
+}
+
+}  // namespace
+
+void print_name_list(const char* const* names, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % 6 == 0) con_print("\r\n");
+        con_print(" %-12.12s", names[i]);
+    }
+    con_print("\r\n");
+}
+
+int setting_assign(const char* name, const CommandArg* value) {
+    const SettingEntry* row = find_setting(name);
+    if (!row) return kErrParam;
+    const char* text = value ? value->text : "";
+    switch (row->type) {
+    case kSettingNumber: number_at(*row) = value ? to_16_bits(value->value) : 0; return kOk;
+    case kSettingText: {
+        const size_t n = std::strlen(text);
+        // A cut-down directory or file name would silently name another place, so a long value is refused.
+        if (n >= row->capacity) {
+            con_print("A value of %s has at most %d characters.\r\n", row->name, row->capacity - 1);
+            return kErrParam;
+        }
+        std::memcpy(storage(*row), text, n + 1);
+        return kOk;
+    }
+    case kSettingBool: number_at(*row) = keyword_index(text, kTrueWords) != 0 ? 1 : 0; return kOk;
+    default: return kErrAssert;
+    }
+}
+
+int cmd_set(int argc, CommandArg* argv) {
+    if (argc == 1) {
+        const int rc = print_variables();
+        if (rc) return rc;
+        con_print("%-12.12s= %lu\r\n", "FREE MEMORY", mem_free_bytes());
+        return kOk;
+    }
+    return setting_assign(argv[1].text, argc > 2 ? &argv[2] : nullptr);
+}
+
+int cmd_list(int argc, CommandArg* argv) {
+    static constexpr const char* kItems[] = {"VARIABLES", "COMMANDS", "BUFFERS", "PRINTERS", "FORMATS", "DISPLAYS", ""};
+    if (argc == 1) {
+        con_print("Listable items:\r\n");
+        for (int i = 0; kItems[i][0]; ++i) con_print("%s\r\n", kItems[i]);
+        return kOk;
+    }
+    const int item = keyword_index(argv[1].text, kItems);
+    if (item == 0) return kErrParam;
+    if (argc > 2) warn(kWarnArgsIgnored);
+    switch (item) {
+    case 1: return print_variables();
+    case 2: print_table_names(kCommandTable); return kOk;
+    case 3: list_buffers(); return kOk;
+    case 4: print_table_names(kPrinterTable); return kOk;
+    case 5: print_table_names(kFormatTable); return kOk;
+    default: print_displays(); return kOk;
+    }
+}

@@ -1,0 +1,6 @@
+// CALL, DOS and SHELL: other programs run while gradix waits.
+#pragma once
+
+#include "interp/command.h"
+
+int cmd_shell(int argc, CommandArg* argv);

@@ -1,0 +1,78 @@
+#include "ops/geometry_expand.h"
+
+#include <cstring>
+
+#include "interp/console.h"
+#include "ops/line_driver.h"
+
+namespace {
+
+struct Expand {
+    uint32_t oldHeight;
+    uint8_t fill[3];
+};
+
+int expand_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context) {
+    const Expand& e = *static_cast<const Expand*>(context);
+    const uint32_t height = img_new().height;
+    for (uint32_t j = 0; j < height; ++j) {
+        std::memset(out->data, e.fill[plane], out->width);
+        if (j < e.oldHeight) {
+            const int rc = read_line(in[0]);
+            if (rc) return rc;
+            std::memcpy(out->data, in[0]->data, in[0]->width);
+        }
+        const int rc = write_line(out);
+        if (rc) return rc;
+        show_progress(j);
+    }
+    return kOk;
+}
+
+// A size argument: 0 (missing) keeps the current size. Negative sizes and sizes beyond what a line can hold
+// are refused (-1) rather than read as huge unsigned numbers.
+int64_t size_argument(int argc, CommandArg* argv, int index) {
+    if (argc <= index) return 0;
+    const int32_t size = arg_integer(argv[index].value);
+    return size < 0 || static_cast<uint32_t>(size) > kMaxImageSide ? -1 : size;
+}
+
+void fill_values(int argc, CommandArg* argv, uint8_t* fill) {
+    if (argc > 3 && (argv[3].text[0] == 'B' || argv[3].text[0] == 'W')) {
+        std::memset(fill, argv[3].text[0] == 'B' ? 0 : 255, 3);
+        return;
+    }
+    for (int p = 0; p < 3; ++p)
+        fill[p] = argc > 3 + p ? static_cast<uint8_t>(arg_integer(argv[3 + p].value) & 0xFF) : 0;
+}
+
+} // namespace
+
+// An empty image is refused (7) before the buffers rotate: expanding nothing would give a header without
+// planes and lose the previous image's header in the rotation.
+int cmd_expand(int argc, CommandArg* argv) {
+    int64_t width = size_argument(argc, argv, 1);
+    int64_t height = size_argument(argc, argv, 2);
+    if (width < 0 || height < 0) return kErrParam;
+    Expand e{};
+    fill_values(argc, argv, e.fill);
+    const ImageBuffer& img = img_new();
+    if (img.planes == 0) return kErrEmpty;
+    if (width < img.width) width = img.width;
+    if (height < img.height) height = img.height;
+    if (width == img.width && height == img.height) {
+        con_print("No expansion specified.\r\n");
+        return kOk;
+    }
+    e.oldHeight = img.height;
+    int rc = rotate_buffers();
+    if (rc) return rc;
+    img_new().width = static_cast<uint16_t>(width);
+    img_new().height = static_cast<uint16_t>(height);
+    con_print("Working...\r\n");
+    const ImageBuffer* inputs[] = {&img_old()};
+    rc = run_planes(inputs, 1, expand_plane, &e);
+    if (rc) return rc;
+    con_print("\rDone.    \r\n");
+    return kOk;
+}

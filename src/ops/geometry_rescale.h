@@ -1,0 +1,12 @@
+// RESCALE: resamples the current image to a new width and height, horizontally first, then vertically.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/command.h"
+
+int cmd_rescale(int argc, CommandArg* argv);
+
+// Resamples a line of n bytes into m bytes: linear interpolation when enlarging, area averaging when
+// reducing, a copy when n equals m.
+void resample_line(const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m);

@@ -1,0 +1,105 @@
+#include "ops/geometry_rotate.h"
+
+#include <cstring>
+
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "ops/line_driver.h"
+
+namespace {
+
+// Room a plane stream takes from the arena beside its line: the file slot's buffer.
+constexpr uint64_t kStreamBytes = 8192;
+// A block as large as a plane starts on a 16-byte boundary, which may cost up to that much.
+constexpr uint64_t kAlignSlack = 16;
+
+// Where input byte (line j, column x) lands in the turned plane: start + perLine * j + perColumn * x.
+struct Scatter {
+    int64_t start;
+    int64_t perColumn;
+    int64_t perLine;
+};
+
+// q = 1 is a clockwise quarter turn of the picture as displayed; on a bottom-up image the lines run the
+// other way up, so a clockwise turn there moves bytes the way an anticlockwise one does on a top-down image.
+Scatter scatter_for(int q, bool bottomUp, int64_t oldWidth, int64_t oldHeight) {
+    const int64_t newWidth = q == 2 ? oldWidth : oldHeight;
+    if (q == 2) return {newWidth * oldHeight - 1, -1, -newWidth};
+    const bool towardsLastColumn = (q == 1) != bottomUp;
+    // to line x, column oldHeight - 1 - j
+    if (towardsLastColumn) return {oldHeight - 1, newWidth, -1};
+    // to line oldWidth - 1 - x, column j
+    return {(oldWidth - 1) * newWidth, -newWidth, 1};
+}
+
+// Turn count: 1, 2 or 3 as given; anything above 3 is an angle in degrees, taken in whole quarter turns.
+int turn_count(int argc, CommandArg* argv) {
+    if (argc < 2) return 1;
+    const int32_t q = arg_integer(argv[1].value);
+    return q > 3 ? (q % 360) / 90 : q;
+}
+
+int read_plane(int plane, uint8_t* turned, const Scatter& s) {
+    const ImageBuffer& img = img_old();
+    con_print("Reading %s...\r\n", "plane");
+    PlaneStream* in = ps_open(plane, img, kReadMode);
+    if (!in) return kErrFileIo;
+    for (uint32_t j = 0; j < img.height; ++j) {
+        const int rc = read_line(in);
+        if (rc) return rc;
+        const int64_t first = s.start + s.perLine * j;
+        for (uint32_t x = 0; x < img.width; ++x)
+            turned[first + s.perColumn * x] = in->data[x];
+    }
+    ps_close(in);
+    return kOk;
+}
+
+int write_plane(int plane, const uint8_t* turned) {
+    const ImageBuffer& img = img_new();
+    con_print("Writing %s...\r\n", "plane");
+    PlaneStream* out = ps_open(plane, img, kWriteMode);
+    if (!out) return kErrFileIo;
+    for (uint32_t j = 0; j < img.height; ++j, turned += img.width) {
+        std::memcpy(out->data, turned, img.width);
+        const int rc = write_line(out);
+        if (rc) return rc;
+    }
+    ps_close(out);
+    return kOk;
+}
+
+} // namespace
+
+// The turn count and the memory are checked before the buffers rotate, so a refusal leaves both images as
+// they were. The turned plane is one block rather than a line per allocation: nothing here needs lines that
+// can move apart, and one block makes the memory check exact.
+int cmd_rotate(int argc, CommandArg* argv) {
+    if (argc > 2) warn(kWarnArgsIgnored);
+    const int q = turn_count(argc, argv);
+    const ImageBuffer& img = img_new();
+    if (img.planes == 0) return kErrEmpty;
+    if (q < 1 || q > 3) return kErrAssert;
+    const uint64_t width = q == 2 ? img.width : img.height;
+    const uint64_t height = q == 2 ? img.height : img.width;
+    const uint64_t stream = kStreamBytes + (img.width > img.height ? img.width : img.height);
+    if (width * height + stream + kAlignSlack > mem_free_bytes()) return kErrMemory;
+    auto* turned = static_cast<uint8_t*>(mem_alloc(width * height));
+    if (!turned) return kErrMemory;
+    const Scatter s = scatter_for(q, img.flags & kFlagBottomUp, img.width, img.height);
+    int rc = rotate_buffers();
+    if (rc) return rc;
+    img_new().width = static_cast<uint16_t>(width);
+    img_new().height = static_cast<uint16_t>(height);
+    const size_t mark = mem_mark();
+    for (int plane = 0; plane < img_new().planes; ++plane) {
+        rc = read_plane(plane, turned, s);
+        if (rc) return rc;
+        mem_release(mark);
+        rc = write_plane(plane, turned);
+        if (rc) return rc;
+        mem_release(mark);
+    }
+    con_print("\rDone.    \r\n");
+    return kOk;
+}

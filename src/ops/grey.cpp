@@ -1,0 +1,108 @@
+#include "ops/grey.h"
+
+#include "interp/console.h"
+#include "ops/histogram_state.h"
+#include "ops/line_driver.h"
+#include "store/image.h"
+
+namespace {
+
+// Blue is 0.114 v rounded. What is left, v - blue, rises by 0 or 1 from one v to the next and is shared
+// between red and green in the ratio 0.299 : 0.587, red taking its share rounded: so both rise by 0 or 1
+// too, and lie within 0.67 (red) and 0.78 (green) of 0.299 v and 0.587 v.
+constexpr GreyTables make_grey_tables() {
+    GreyTables t{};
+    for (int v = 0; v < 256; ++v) {
+        const int blue = (114 * v + 500) / 1000;
+        const int rest = v - blue;
+        const int red = (2 * 299 * rest + 886) / (2 * 886);
+        t.red[v] = static_cast<uint8_t>(red);
+        t.green[v] = static_cast<uint8_t>(rest - red);
+        t.blue[v] = static_cast<uint8_t>(blue);
+    }
+    return t;
+}
+
+void grey_palette() {
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t c = grey_value(g_palette.red[i], g_palette.green[i], g_palette.blue[i]);
+        g_palette.red[i] = g_palette.green[i] = g_palette.blue[i] = c;
+    }
+}
+
+// A mapped source has one plane: its grey is the (already grey) palette entry of each index.
+void grey_line(PlaneStream* const* in, int planes, uint8_t* out, uint32_t width) {
+    if (planes == 1) {
+        for (uint32_t x = 0; x < width; ++x)
+            out[x] = g_palette.red[in[0]->data[x]];
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+        out[x] = grey_value(in[0]->data[x], in[1]->data[x], in[2]->data[x]);
+}
+
+int convert_planes() {
+    const ImageBuffer& src = img_old();
+    PlaneStream* in[3] = {};
+    for (int p = 0; p < src.planes; ++p) {
+        in[p] = ps_open(p, src, kReadMode);
+        if (!in[p]) return kErrFileIo;
+    }
+    PlaneStream* out = ps_open(0, img_new(), kWriteMode);
+    if (!out) return kErrFileIo;
+    con_print("Working...\r\n");
+    for (uint32_t y = 0; y < src.height; ++y) {
+        for (int p = 0; p < src.planes; ++p) {
+            const int rc = read_line(in[p]);
+            if (rc) return rc;
+        }
+        grey_line(in, src.planes, out->data, src.width);
+        const int rc = write_line(out);
+        if (rc) return rc;
+        show_progress(y);
+    }
+    for (int p = 0; p < src.planes; ++p)
+        ps_close(in[p]);
+    ps_close(out);
+    return kOk;
+}
+
+} // namespace
+
+constexpr GreyTables kGreyTables = make_grey_tables();
+
+// An empty image is refused: converting it would only replace the previous image by an empty one.
+int cmd_gray(int argc, CommandArg*) {
+    const ImageBuffer& cur = img_new();
+    if (cur.planes == 1 && !(cur.flags & kFlagMapped)) {
+        con_print("Image is already grayscale.\r\n");
+        return kOk;
+    }
+    if (cur.planes == 0) return kErrEmpty;
+    if (argc > 1) warn(kWarnArgsIgnored);
+    const int rc = rotate_buffers();
+    if (rc) return rc;
+    ImageBuffer& out = img_new();
+    out.planes = 1;
+    out.flags &= static_cast<uint8_t>(~kFlagMapped);
+    if (img_old().planes == 1) grey_palette();
+    const int crc = convert_planes();
+    if (crc) return crc;
+    con_print("\rDone.    \r\n");
+    return kOk;
+}
+
+// The cached counts of a grey image are per plane, those of a mapped image per palette component: after
+// the change they no longer fit, so they are dropped and the next HISTOGRAM counts again.
+int cmd_color(int, CommandArg*) {
+    ImageBuffer& cur = img_new();
+    if (cur.planes != 1 || (cur.flags & kFlagMapped)) {
+        con_print("Image is already color.\r\n");
+        return kOk;
+    }
+    cur.flags |= kFlagMapped;
+    palette_reset();
+    g_histogram.histogramValid = 0;
+    con_print("\rDone.    \r\n");
+    return kOk;
+}

@@ -1,0 +1,90 @@
+#include "platform/dos.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_path.h"
+#include "platform/dos_stdout.h"
+#include "platform/fd_io.h"
+
+namespace {
+
+constexpr mode_t kNormalFileMode = 0644;  // "normal attributes": the umask still applies
+constexpr mode_t kPrivateFileMode = 0600; // for the user alone
+
+int open_resolved(const char* path, PathUse use, int flags, mode_t mode) {
+    char real[PATH_MAX];
+    if (dos_resolve_path(path, use, real, sizeof real) != 0) return -1;
+    return fd_adopt(open(real, flags | O_CLOEXEC, mode));
+}
+
+// A private file may be reused only when it is a plain file of this user with no other name: otherwise it
+// could be somebody else's file, or a link planted to make us write elsewhere.
+bool is_own_single_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+} // namespace
+
+int dos_create(const char* path) {
+    return open_resolved(path, PathUse::create, O_WRONLY | O_CREAT | O_TRUNC, kNormalFileMode);
+}
+
+int dos_create_private(const char* path) {
+    // Truncation waits until the file is known to be ours.
+    const int handle =
+        open_resolved(path, PathUse::create, O_WRONLY | O_CREAT | O_NOFOLLOW, kPrivateFileMode);
+    if (handle < 0) return -1;
+    if (!is_own_single_file(handle) || fchmod(handle, kPrivateFileMode) != 0 || ftruncate(handle, 0) != 0) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+int dos_open_read(const char* path) {
+    const int handle = open_resolved(path, PathUse::existing, O_RDONLY, 0);
+    if (handle < 0) return -1;
+    struct stat st;
+    if (fstat(handle, &st) != 0 || S_ISDIR(st.st_mode)) { // DOS cannot open a directory as a file
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+long dos_read(int handle, void* buf, size_t count) {
+    return fd_read_full(handle, buf, count);
+}
+
+long dos_write(int handle, const void* buf, size_t count) {
+    if (handle == kStdoutHandle) return stdout_buffer_write(buf, count);
+    return fd_write_all(handle, buf, count);
+}
+
+int dos_seek(int handle, int64_t offset) {
+    if (offset < 0) return -1;
+    return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
+}
+
+void dos_close(int handle) {
+    // The standard handles stay open for the whole run; closing standard output only delivers its text.
+    if (handle == kStdoutHandle) dos_flush_stdout();
+    if (handle > STDERR_FILENO) close(handle);
+}
+
+int dos_delete(const char* path) {
+    char real[PATH_MAX];
+    if (dos_resolve_path(path, PathUse::existing, real, sizeof real) != 0) return -1;
+    return unlink(real) == 0 ? 0 : -1;
+}
+
+int64_t dos_file_size(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}

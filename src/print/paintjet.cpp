@@ -1,0 +1,114 @@
+#include "print/paintjet.h"
+
+#include "interp/arena.h"
+#include "interp/command.h"
+#include "interp/console.h"
+#include "interp/settings.h"
+#include "print/colour_dither.h"
+#include "print/paintjet_patterns.h"
+#include "print/print_job.h"
+#include "print/printer_table.h"
+#include "store/plane_stream.h"
+
+namespace {
+
+constexpr int kMaxWidth = 720;                        // 1440 dots: 8 inches at 180 dots per inch
+constexpr int kMaxPlaneBytes = (kMaxWidth + 3) / 4;  // four pixels of two dots to a byte
+
+// Per plane and dot row (0 top, 1 bottom) the bytes of one print line. Pixel k fills byte k / 4: its left
+// dot is bit 7 - 2 (k mod 4), its right dot bit 6 - 2 (k mod 4).
+struct PlaneRows {
+    uint8_t bytes[2][3][kMaxPlaneBytes];
+};
+
+// The dot colours of dot row r sit in bits 12-14 (left) and 8-10 (right) of the word for the top row, 4-6 and
+// 0-2 for the bottom one; bit j of a dot colour is its bit in plane j.
+void build_rows(const uint16_t* words, int width, PlaneRows& rows) {
+    for (int k = 0; k < width; ++k) {
+        const int leftBit = 7 - 2 * (k % 4);
+        for (int r = 0; r < 2; ++r) {
+            const int left = words[k] >> (12 - 8 * r);
+            const int right = words[k] >> (8 - 8 * r);
+            for (int p = 0; p < 3; ++p) {
+                uint8_t& b = rows.bytes[r][p][k / 4];
+                b = static_cast<uint8_t>(b | (left >> p & 1) << leftBit | (right >> p & 1) << (leftBit - 1));
+            }
+        }
+    }
+}
+
+// A bottom-up image goes out mirrored: its lines are sent in storage order, so the page shows it turned by
+// half a turn. Only whole pixels trade places; each keeps its pattern as it is.
+int send_line(const PrintJob& job, const uint8_t* indices, int width, bool bottomUp) {
+    const size_t mark = mem_mark();
+    uint16_t* words = static_cast<uint16_t*>(mem_alloc(2 * static_cast<size_t>(width)));
+    if (!words) return kErrMemory;
+    for (int k = 0; k < width; ++k)
+        words[k] = kPaintJetPatterns.entries[indices[bottomUp ? width - 1 - k : k]].word;
+    const int n = (width + 3) / 4;
+    char morePlanes[16];
+    char lastPlane[16];
+    buf_print(morePlanes, "\033*b%dV", n);
+    buf_print(lastPlane, "\033*b%dW", n);
+    PlaneRows rows{};
+    build_rows(words, width, rows);
+    for (int r = 0; r < 2; ++r) {
+        for (int p = 0; p < 3; ++p) {
+            const int rc = job_send_transfer(job, p == 2 ? lastPlane : morePlanes, rows.bytes[r][p], n);
+            if (rc) return rc;
+        }
+    }
+    mem_release(mark);
+    return kOk;
+}
+
+int print_lines(const PrintJob& job, const ImageBuffer& img, int width) {
+    ColourDither dither{};
+    PatternCube* cube = static_cast<PatternCube*>(mem_alloc(sizeof(PatternCube)));
+    if (!cube) return kErrMemory;
+    build_pattern_cube(kPaintJetPatterns, *cube);
+    dither.newJob = true;
+    dither.patterns = &kPaintJetPatterns;
+    dither.cube = cube;
+    uint8_t* indices = static_cast<uint8_t*>(mem_alloc(static_cast<size_t>(width)));
+    if (!indices) return kErrMemory;
+    PlaneStream* planes[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = ps_open(p, img, kReadMode);
+        if (!planes[p]) return kErrFileIo;
+    }
+    const bool bottomUp = img.flags & kFlagBottomUp;
+    const int x0 = g_settings.xOrigin;
+    for (uint32_t y = 0; y < img.height; ++y) {
+        for (PlaneStream* s : planes)
+            if (ps_read_line(s) == 0) return kErrEof;
+        const uint8_t* in[3] = {planes[0]->data + x0, planes[1]->data + x0, planes[2]->data + x0};
+        int rc = colour_dither_line(dither, static_cast<uint32_t>(width), in, indices);
+        if (rc) return rc;
+        rc = send_line(job, indices, width, bottomUp);
+        if (rc) return rc;
+        show_progress(static_cast<long>(y));
+    }
+    for (PlaneStream* s : planes) ps_close(s);
+    return kOk;
+}
+
+}  // namespace
+
+int print_paintjet() {
+    const ImageBuffer& img = img_new();
+    if (img.planes != 3) {
+        con_print("Image must be in full color format for printing on the\r\nHP PaintJet.  Issue COLOR and/or "
+                  "UNMAP commands as\r\nneeded and print again.\r\n");
+        return kOk;
+    }
+    int width = 0;
+    int rc = print_width(img, kMaxWidth, width);
+    if (rc) return rc;
+    PrintJob job{};
+    rc = job_start(job, kPaintJetRow, width);
+    if (rc) return rc;
+    rc = print_lines(job, img, width);
+    if (rc) return rc;
+    return job_end(job);
+}

@@ -1,0 +1,47 @@
+// Six buffered file slots that hand data out in place, inside the caller's buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kSlotCount = 6;
+constexpr int kReadMode = 1;
+constexpr int kWriteMode = 2;
+constexpr int kPathMax = 256;
+
+struct FileSlot {
+    int handle;         // 0: the slot is free
+    int32_t recordSize; // default count of fs_read / fs_write; extra room beyond bufferSize
+    int mode;
+    uint32_t bufferSize;
+    uint32_t pos;
+    uint32_t count;
+    uint8_t* buffer;
+    uint8_t* current;
+    bool shortWrite;  // a flush wrote less than asked since the file was opened
+    bool privateFile; // created for the user alone and never through a symbolic link
+    char path[kPathMax];
+};
+extern FileSlot g_slots[kSlotCount];
+void slots_reset(); // forgets every slot without closing (start-up state for tests)
+
+// ":", "/" and "\\" end a directory part of a path.
+inline bool is_path_separator(char c) {
+    return c == ':' || c == '/' || c == '\\';
+}
+
+// Joins directory, name and default extension (nullptr for none) into a static buffer.
+const char* build_path(const char* directory, const char* name, const char* extension);
+
+int fs_open(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
+// As fs_open; write mode creates the file with mode 0600 and refuses a symbolic link (temporary files).
+int fs_open_private(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
+int fs_reopen(int slot, int mode);
+int fs_seek(int slot, int64_t offset);
+int fs_close(int slot); // 0, or -1 when data written to the file was lost (disk full)
+int fs_close_all();
+int fs_getc(int slot);
+char* fs_gets(char* dest, int n, int slot);
+long fs_read(int slot, long n);
+long fs_write(int slot, long n);
+uint8_t* fs_current(int slot); // where the last read's bytes lie, or where the next write's go

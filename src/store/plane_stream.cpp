@@ -1,0 +1,81 @@
+#include "store/plane_stream.h"
+
+#include <cstring>
+
+#include "interp/arena.h"
+#include "interp/console.h"
+#include "interp/settings.h"
+
+PlaneStream g_streams[kSlotCount];
+
+namespace {
+
+constexpr uint32_t kStreamBuffer = 8192;
+
+// Printed once per stream; after it the stream drops its lines, so the command still runs to its end.
+void warn_out_of_space(PlaneStream& s) {
+    s.atEnd = 1;
+    if (s.warned) return;
+    s.warned = true;
+    con_print("\rWARNING: Out of space on %s\r\n", g_settings.tempDir);
+    con_print("Image data will be lost.\r\n");
+}
+
+} // namespace
+
+// The arena block goes back when the file cannot be opened, so a caller that tries again does not lose it.
+PlaneStream* ps_open(int plane, const ImageBuffer& buf, int mode) {
+    if (plane < 0 || plane > 2 || buf.width == 0) return nullptr;
+    const size_t mark = mem_mark();
+    void* buffer = mem_alloc(size_t{buf.width} + kStreamBuffer);
+    if (!buffer) return nullptr;
+    const int slot = fs_open_private(plane_path(buf, plane), buffer, kStreamBuffer, buf.width, mode);
+    if (slot < 0) {
+        mem_release(mark);
+        return nullptr;
+    }
+    PlaneStream& s = g_streams[slot];
+    s = PlaneStream{};
+    s.data = fs_current(slot);
+    s.slot = slot;
+    s.width = buf.width;
+    return &s;
+}
+
+void ps_close(PlaneStream* s) {
+    if (!s) return;
+    const bool writing = g_slots[s->slot].mode == kWriteMode;
+    if (fs_close(s->slot) < 0 && writing) warn_out_of_space(*s);
+    s->data = nullptr;
+}
+
+long ps_read_line(PlaneStream* s) {
+    if (s->atEnd) {
+        std::memset(s->data, 0, s->width);
+        return s->width;
+    }
+    const long got = fs_read(s->slot, s->width);
+    uint8_t* line = fs_current(s->slot);
+    if (!line) return 0;
+    s->data = line;
+    if (got < static_cast<long>(s->width)) {
+        s->atEnd = 1;
+        std::memset(line + got, 0, s->width - static_cast<uint32_t>(got));
+    }
+    return s->width;
+}
+
+long ps_write_line(PlaneStream* s) {
+    if (s->atEnd) return s->width;
+    const long result = fs_write(s->slot, s->width);
+    if (result < 0) warn_out_of_space(*s);
+    s->data = fs_current(s->slot);
+    return result;
+}
+
+int ps_seek_line(PlaneStream* s, uint32_t line) {
+    s->atEnd = 0;
+    const int result = fs_seek(s->slot, int64_t{line} * s->width);
+    s->data = fs_current(s->slot);
+    return result;
+}

@@ -1,0 +1,2 @@
+# A depth that cannot be written leaves no file behind.
+test ! -e bad.tga

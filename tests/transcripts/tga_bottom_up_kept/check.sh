@@ -1,0 +1,13 @@
+# A bottom-up file (written by netpbm, with an ID field) is saved bottom-up with its rows in the same order;
+# the PPM copy, which cannot record the direction, starts with the bottom row.
+set -e
+[ "$(od -An -tu1 -j 17 -N1 out.tga | tr -d ' ')" = 0 ]
+[ "$(stat -c %s out.tga)" = $((18 + 12 * 7 * 3)) ]
+# Same pixel bytes as the file loaded, which carries 6 bytes of ID field.
+cmp <(tail -c $((12 * 7 * 3)) up.tga) <(tail -c $((12 * 7 * 3)) out.tga)
+if ! command -v tgatoppm >/dev/null; then
+    echo "tgatoppm missing: decoders not checked"
+    exit 0
+fi
+tgatoppm out.tga | cmp - <(tgatoppm up.tga)
+pamflip -tb raw.ppm | cmp - <(tgatoppm up.tga)

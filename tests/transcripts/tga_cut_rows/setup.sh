@@ -1,0 +1,1 @@
+cp "$TESTDATA/tga/cut-tga-rows.tga" in.tga

@@ -1,0 +1,161 @@
+// The GIF sample files, each loaded as the manifest records it with every setting it lists, and saved again.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "formats/gif.h"
+#include "store/image.h"
+#include "test_gif_support.h"
+
+namespace {
+
+using format_test::given;
+using format_test::manifest;
+using gif_test::Bytes;
+using gif_test::read_file;
+using gif_test::write_file;
+
+struct Variant {
+    const char* key;
+    const char* settings[2];
+};
+
+constexpr Variant kVariants[] = {
+    {"load", {nullptr, nullptr}},
+    {"multimap", {"SET MULTIMAP TRUE", nullptr}},
+    {"multiimage", {"SET MULTIIMAGE TRUE", nullptr}},
+    {"multiimage_multimap", {"SET MULTIIMAGE TRUE", "SET MULTIMAP TRUE"}},
+};
+
+struct Sample {
+    std::string file;
+    int variant;
+};
+
+std::vector<Sample> gif_samples() {
+    std::vector<Sample> out;
+    const json_lite::Value* files = manifest().get("files");
+    if (!files) return out;
+    for (const json_lite::Value& f : files->items) {
+        const json_lite::Value* format = f.get("format");
+        if (!format || format->text != "gif") continue;
+        for (int v = 0; v < 4; ++v)
+            if (f.get(kVariants[v].key)) out.push_back({f.get("file")->text, v});
+    }
+    return out;
+}
+
+std::string sample_name(const ::testing::TestParamInfo<Sample>& info) {
+    std::string name;
+    for (const char c : info.param.file.substr(info.param.file.find('/') + 1))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name + "_" + kVariants[info.param.variant].key;
+}
+
+// The manifest's texts stand for bytes: each character below 256 is the byte of that value (the parser gives
+// UTF-8).
+std::string as_bytes(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+class GifManifest : public gif_test::GifTest, public ::testing::WithParamInterface<Sample> {
+  protected:
+    // Rows a load wrote: the length of each plane file over the width.
+    size_t rows_stored(int plane) {
+        std::string path = plane_path(img_new(), plane);
+        for (char& c : path)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return read_file(path).size() / img_new().width;
+    }
+};
+
+// Without the manifest the suite below would have no cases and pass unseen.
+TEST(GifManifestList, ManifestIsFound) {
+    EXPECT_FALSE(gif_samples().empty())
+        << "no GIF entries in " << format_test::testdata_dir() << "/manifest.json";
+}
+
+TEST_P(GifManifest, LoadsAndSavesAsRecorded) {
+    const Sample& sample = GetParam();
+    const Variant& variant = kVariants[sample.variant];
+    const json_lite::Value* entry = nullptr;
+    for (const json_lite::Value& f : manifest().get("files")->items)
+        if (f.get("file")->text == sample.file) entry = &f;
+    ASSERT_NE(entry, nullptr);
+    write_file("in.gif", read_file(format_test::testdata_dir() + "/" + sample.file));
+    for (const char* setting : variant.settings)
+        if (setting) run(setting);
+    const json_lite::Value& load = *entry->get(variant.key);
+    const std::string out = run(load.get("command")->text);
+    const json_lite::Value* skip = entry->get("skip");
+    if (skip && skip->boolean) return; // loaded or refused without a crash is all that is fixed
+    if (const json_lite::Value* v = given(load, "result")) {
+        EXPECT_EQ(rc_, v->integer());
+    }
+    if (const json_lite::Value* v = given(load, "stdout")) {
+        EXPECT_EQ(out, as_bytes(v->text));
+    }
+    if (const json_lite::Value* v = given(load, "error")) {
+        EXPECT_NE(out.find(v->text + "\r\n"), std::string::npos);
+    }
+    if (rc_ != 0) return;
+    const ImageBuffer& img = img_new();
+    if (const json_lite::Value* v = given(load, "width")) {
+        EXPECT_EQ(img.width, v->integer());
+    }
+    if (const json_lite::Value* v = given(load, "height")) {
+        EXPECT_EQ(img.height, v->integer());
+    }
+    if (const json_lite::Value* v = given(load, "planes")) {
+        EXPECT_EQ(img.planes, v->integer());
+    }
+    if (const json_lite::Value* v = given(load, "mapped")) {
+        EXPECT_EQ((img.flags & kFlagMapped) != 0, v->boolean);
+    }
+    if (const json_lite::Value* v = given(load, "raster")) {
+        EXPECT_EQ((img.flags & kFlagBottomUp) ? "bottom-up" : "top-down", v->text);
+    }
+    if (const json_lite::Value* v = given(load, "planes_sha256")) {
+        const json_lite::Value* rows = given(load, "defined_rows");
+        for (size_t p = 0; p < v->items.size(); ++p) {
+            Bytes plane = format_test::new_plane(static_cast<int>(p));
+            if (rows) plane.resize(size_t(rows->integer()) * img.width);
+            EXPECT_EQ(sha256_hex(plane), v->items[p].text) << "plane " << p;
+        }
+    }
+    if (const json_lite::Value* v = given(load, "rows_written")) {
+        for (int p = 0; p < img.planes; ++p)
+            EXPECT_EQ(rows_stored(p), size_t(v->integer())) << "plane " << p;
+    }
+    if (const json_lite::Value* v = given(load, "palette")) {
+        EXPECT_EQ(format_test::hex_palette(v->text.size() / 6), v->text);
+    }
+    if (const json_lite::Value* v = given(load, "background")) {
+        EXPECT_EQ(g_gif.gifBackground, v->integer());
+    }
+    if (sample.variant != 0) return;
+    if (const json_lite::Value* digest = given(*entry, "gsave_sha256")) {
+        run("GSAVE G");
+        EXPECT_EQ(rc_, 0);
+        const Bytes written = read_file("g.gif");
+        EXPECT_EQ(sha256_hex(written), digest->text);
+        if (const json_lite::Value* bytes = given(*entry, "gsave_bytes")) {
+            EXPECT_EQ(written.size(), size_t(bytes->integer()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleFiles, GifManifest, ::testing::ValuesIn(gif_samples()), sample_name);
+
+} // namespace

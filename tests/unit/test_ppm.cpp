@@ -1,0 +1,326 @@
+#include "formats/ppm.h"
+
+#include "format_support.h"
+
+using namespace format_test;
+using namespace std::string_literals;
+
+namespace {
+
+class PpmTest : public FormatTest {
+  protected:
+    void SetUp() override {
+        FormatTest::SetUp();
+        run("SET FILEFORMAT PPM");
+    }
+    // Writes the text as in.ppm and loads it.
+    std::string load(const std::string& text) {
+        write_file("in.ppm", Bytes(text.begin(), text.end()));
+        return run("LOAD IN");
+    }
+    static std::string text_of(const char* name) {
+        const Bytes b = read_file(name);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+// ---- the shared sample files ----
+
+class PpmManifest : public ManifestTest {};
+TEST_P(PpmManifest, LoadsAsRecorded) {
+    check_entry();
+}
+INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files("ppm")), entry_name);
+
+// ---- reading ----
+
+TEST_F(PpmTest, CommentsAndWhiteSpaceWhereverTheHeaderAllowsThem) {
+    const struct {
+        const char* what;
+        const char* text;
+        Bytes plane;
+    } cases[] = {
+        {"comment line before the P", "# made by hand\nP2\n2 1\n255\n7 8\n", {7, 8}},
+        {"comments between the numbers", "P2\n# size\n2 # width\n1\n# max\n255\n7 8", {7, 8}},
+        {"comment between P and digit", "P#x\n2 2 1 255 7 8", {7, 8}},
+        {"comment right after a number", "P2 2 1#size\n255 7#first\n8", {7, 8}},
+        {"tabs, returns, vertical tabs and form feeds", "P2\t2\r\n1\v255\f7 \t8", {7, 8}},
+        {"comments in the plain raster", "P2 2 1 255\n# row 0\n7\n# next\n8\n", {7, 8}},
+        {"raw: one character after the maximum, then bytes", "P5 2 1 255\n\n ", {10, 32}},
+        {"raw: comment after the maximum", "P5 2 1 255#end of header\nAB", {65, 66}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.text), "Reading IN.PPM...\r\n\rDone.    \r\n");
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(new_plane(0), c.plane);
+    }
+}
+
+TEST_F(PpmTest, PlainColourAndRawColourSpreadIntoThreePlanes) {
+    for (const char* text : {"P3 2 1 255 1 2 3 4 5 6", "P6 2 1 255 \x01\x02\x03\x04\x05\x06"}) {
+        SCOPED_TRACE(text);
+        load(text);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(img_new().planes, 3);
+        EXPECT_EQ(new_plane(0), (Bytes{1, 4}));
+        EXPECT_EQ(new_plane(1), (Bytes{2, 5}));
+        EXPECT_EQ(new_plane(2), (Bytes{3, 6}));
+    }
+}
+
+TEST_F(PpmTest, PlainSamplesScaleFromTheirMaximum) {
+    const struct {
+        const char* text;
+        Bytes plane;
+    } cases[] = {
+        {"P2 3 1 15 15 0 7", {255, 0, 119}},
+        {"P2 3 1 10 3 10 5", {77, 255, 128}}, // rounded to the nearest byte
+        {"P2 2 1 1 0 1", {0, 255}},
+        {"P2 2 1 65535 65535 32768", {255, 128}},
+        {"P2 2 1 4000000000 4000000000 0", {255, 0}}, // beyond 32 bits, the numbers saturate alike
+        {"P2 2 1 255 300 256", {44, 0}},              // a maximum of 255 keeps the low 8 bits
+        {"P2 2 1 100 150 100", {255, 255}},           // a sample above the maximum is the brightest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        load(c.text);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(img_new().planes, 1);
+        EXPECT_EQ(new_plane(0), c.plane);
+    }
+}
+
+TEST_F(PpmTest, BadFilesAreRefused) {
+    const struct {
+        const char* what;
+        std::string text;
+        int rc;
+    } cases[] = {
+        {"empty file", "", 6},
+        {"no P", "Q2 1 1 255 0", 6},
+        {"blank before the P", " P2 1 1 255 0", 6},
+        {"bit map, plain", "P1 1 1 1", 6},
+        {"bit map, raw", "P4 8 1 \x80", 6},
+        {"PAM", "P7\nWIDTH 1\n", 6},
+        {"float map", "Pf 1 1 -1.0 ", 6},
+        {"raw grey with maximum 65535", "P5 1 1 65535 \x01\x02", 6},
+        {"raw colour with maximum 15", "P6 1 1 15 \x01\x02\x03", 6},
+        {"plain maximum 0", "P2 1 1 0 0", 6},
+        {"width 0", "P2 0 1 255 ", 6},
+        {"height 0", "P5 1 0 255 ", 6},
+        {"width above 65535", "P5 65536 1 255 ", 6},
+        {"a sign in the header", "P2 +2 1 255 0 0", 6},
+        {"a letter in the header", "P2 2 x 255 0 0", 6},
+        {"end of file in the header", "P2 2 1", 4},
+        {"end of file after the digit", "P6", 4},
+        {"a sign in plain data", "P2 2 1 255 -1 0", 6},
+        {"a letter in plain data", "P3 1 1 255 1 2 x", 6},
+        {"end of file in plain data", "P3 2 1 255 1 2 3 4", 4},
+        {"raw row cut short", "P6 2 2 255 abcdefghi", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        images_reset();
+        load("P2 2 2 255 1 2 3 4");
+        ASSERT_EQ(rc_, 0);
+        const std::string out = load(c.text);
+        EXPECT_EQ(rc_, c.rc);
+        EXPECT_EQ(out.rfind("Reading IN.PPM...\r\n", 0), 0u);
+        // A header that cannot be read leaves the current image current.
+        const bool rotated = std::string(c.what).find("data") != std::string::npos ||
+                             std::string(c.what).find("row") != std::string::npos;
+        EXPECT_EQ(img_old().planes != 0, rotated);
+    }
+}
+
+TEST_F(PpmTest, LoadArgumentsAndState) {
+    EXPECT_EQ(run("LOAD"), "Syntax is LOAD <filename>\n");
+    EXPECT_EQ(run("LOAD NOSUCH"), "Reading NOSUCH.PPM...\r\nError: File not found.\r\n");
+    EXPECT_EQ(rc_, 10);
+    write_file("in.ppm", pnm_bytes(test_picture(2, 1, 1)));
+    EXPECT_EQ(run("LOAD IN MORE"),
+              "Warning: Command arguments ignored.\r\nReading IN.PPM...\r\n\rDone.    \r\n");
+    // After a mapped bottom-up image the new one is neither.
+    img_new().flags = kFlagMapped | kFlagBottomUp;
+    run("LOAD IN");
+    EXPECT_EQ(img_new().flags, 0);
+    g_point.transformPending = 1;
+    run("LOAD IN");
+    EXPECT_EQ(rc_, 8);
+}
+
+TEST_F(PpmTest, WideRawRowsLoadInPieces) {
+    for (const int channels : {1, 3}) {
+        SCOPED_TRACE(channels);
+        const Picture pic = test_picture(7000, 3, channels);
+        write_file("in.ppm", pnm_bytes(pic));
+        run("LOAD IN");
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(new_picture().samples, pic.samples);
+        run("SAVE OUT");
+        EXPECT_EQ(read_file("out.ppm"), pnm_bytes(pic));
+    }
+}
+
+// ---- writing ----
+
+TEST_F(PpmTest, SavedFilesByteForByte) {
+    const struct {
+        const char* what;
+        std::string source;
+        const char* args;
+        std::string file;
+    } cases[] = {
+        {"plain grey", "P5 2 1 255 \x00\xFF"s, " ASCII", "P2\n2 1\n255\n0 255\n\n"},
+        {"raw grey", "P2 2 1 255 0 255", "", "P5\n2 1\n255\n\x00\xFF"s},
+        {"plain colour", "P6 1 2 255 \x01\x02\x03\x04\x05\x06", " A", "P3\n1 2\n255\n1 2 3\n\n4 5 6\n\n"},
+        {"raw colour", "P3 1 1 255 9 8 7", " RAW", "P6\n1 1\n255\n\x09\x08\x07"},
+        {"a plain grey row breaks after the 18th of 30 samples",
+         "P2 30 1 255" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 30; ++i)
+                     s += " 100";
+                 return s;
+             }(),
+         " ASCII",
+         "P2\n30 1\n255\n" +
+             [] {
+                 std::string s;
+                 for (int i = 1; i < 30; ++i)
+                     s += i == 18 ? "100\n" : "100 ";
+                 return s + "100\n\n";
+             }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.source);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(run(std::string("SAVE OUT") + c.args), "Writing OUT.PPM...\r\n\rDone.    \r\n");
+        EXPECT_EQ(text_of("out.ppm"), c.file);
+    }
+    std::string white = "P3 14 1 255";
+    std::string expected = "P3\n14 1\n255\n";
+    for (int i = 1; i <= 14; ++i) {
+        white += " 255 255 255";
+        expected += i == 14 ? "255 255 255\n\n" : i % 6 == 0 ? "255 255 255\n" : "255 255 255 ";
+    }
+    load(white);
+    run("SAVE OUT A");
+    EXPECT_EQ(text_of("out.ppm"), expected);
+}
+
+TEST_F(PpmTest, ABottomUpImageIsWrittenBottomRowFirst) {
+    load("P5 1 2 255 \x01\x02");
+    img_new().flags = kFlagBottomUp;
+    run("SAVE OUT");
+    EXPECT_EQ(text_of("out.ppm"), "P5\n1 2\n255\n\x01\x02");
+}
+
+TEST_F(PpmTest, SaveRefusals) {
+    EXPECT_EQ(run("SAVE OUT"), "Error: Image buffer empty.\r\n");
+    load("P2 1 1 255 0");
+    EXPECT_EQ(run("SAVE"), "Syntax is SAVE <filename> [ASCII]\n");
+    EXPECT_EQ(run("SAVE OUT A B"),
+              "Warning: Command arguments ignored.\r\nWriting OUT.PPM...\r\n\rDone.    \r\n");
+    img_new().flags = kFlagMapped;
+    EXPECT_EQ(run("SAVE MAPPED"), "PPM format does not support mapped images.\n");
+    EXPECT_EQ(rc_, 0);
+    EXPECT_FALSE(std::filesystem::exists("mapped.ppm"));
+    img_new().flags = 0;
+    g_point.transformPending = 1;
+    run("SAVE PENDING");
+    EXPECT_EQ(rc_, 8);
+    EXPECT_FALSE(std::filesystem::exists("pending.ppm"));
+}
+
+TEST_F(PpmTest, FullDiskFailsTheSave) {
+    write_file("in.ppm", pnm_bytes(test_picture(200, 100, 3)));
+    run("LOAD IN");
+    for (const char* line : {"SAVE OUT", "SAVE OUT ASCII"}) {
+        SCOPED_TRACE(line);
+        const int rc =
+            store_test::in_child_with_file_limit(10000, [&] { return store_test::run_line(line); });
+        EXPECT_EQ(rc, 3);
+    }
+}
+
+// ---- other programs ----
+
+class PpmInterop : public PpmTest {};
+
+TEST_F(PpmInterop, FilesWeWriteReadElsewhere) {
+    GX_REQUIRE_TOOL("pamfile");
+    GX_REQUIRE_TOOL("pnmfile");
+    GX_REQUIRE_TOOL("convert");
+    const struct {
+        int channels;
+        const char* args;
+        const char* description; // as pamfile says it
+    } cases[] = {
+        {1, "", "PGM raw, 53 by 29  maxval 255"},
+        {3, "", "PPM raw, 53 by 29  maxval 255"},
+        {1, " ASCII", "PGM plain, 53 by 29  maxval 255"},
+        {3, " ASCII", "PPM plain, 53 by 29  maxval 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + c.args);
+        const Picture pic = test_picture(53, 29, c.channels);
+        write_file("in.ppm", pnm_bytes(pic));
+        run("LOAD IN");
+        run(std::string("SAVE OUT") + c.args);
+        ASSERT_EQ(rc_, 0);
+        ASSERT_TRUE(shell("pamfile out.ppm > described.txt"));
+        EXPECT_NE(text_of("described.txt").find(c.description), std::string::npos)
+            << text_of("described.txt");
+        ASSERT_TRUE(shell("pnmfile out.ppm > described.txt"));
+        const std::string format = c.channels == 1 ? " pgm:-" : " ppm:-";
+        for (const std::string& decoder :
+             {std::string("pamtopnm out.ppm"), "convert out.ppm -compress none" + format}) {
+            SCOPED_TRACE(decoder);
+            const Picture got = decode_with(decoder);
+            EXPECT_EQ(got.channels, c.channels);
+            EXPECT_EQ(got.samples, pic.samples);
+        }
+    }
+}
+
+TEST_F(PpmInterop, FilesOthersWriteLoadAsTheyDecode) {
+    GX_REQUIRE_TOOL("pnmtoplainpnm");
+    GX_REQUIRE_TOOL("pamdepth");
+    GX_REQUIRE_TOOL("convert");
+    const struct {
+        int channels;
+        const char* command;
+        long maximum; // of the file written: samples are compared within their rounding
+    } cases[] = {
+        {3, "pnmtoplainpnm src.pnm", 255},
+        {1, "pnmtoplainpnm src.pnm", 255},
+        {3, "pamdepth 1000 src.pnm | pnmtoplainpnm", 1000},
+        {1, "pamdepth 7 src.pnm | pnmtoplainpnm", 7},
+        {3, "convert src.pnm -compress none ppm:-", 255},
+        {1, "convert src.pnm -compress none pgm:-", 255},
+        {3, "convert src.pnm -set comment 'from ImageMagick' ppm:-", 255},
+        {1, "convert src.pnm -set comment 'two\nlines' -compress none pgm:-", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Picture pic = test_picture(45, 17, c.channels);
+        write_file("src.pnm", pnm_bytes(pic));
+        ASSERT_TRUE(shell(std::string(c.command) + " > in.ppm"));
+        run("LOAD IN");
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(img_new().planes, c.channels);
+        const Picture got = new_picture();
+        ASSERT_EQ(got.samples.size(), pic.samples.size());
+        for (size_t i = 0; i < pic.samples.size(); ++i) {
+            // What the writer kept of each sample, and the bounds of its widening back to a byte.
+            const long kept = (pic.samples[i] * c.maximum + 127) / 255;
+            ASSERT_GE(got.samples[i], kept * 255 / c.maximum) << i;
+            ASSERT_LE(got.samples[i], (kept * 255 + c.maximum - 1) / c.maximum) << i;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "interp/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "interp_fixture.h"
+
+namespace {
+
+class SettingsTest : public InterpTest {};
+
+TEST_F(SettingsTest, SetByPrefixAndType) {
+    const struct {
+        const char* line;
+        int16_t Settings::* field;
+        int16_t expected;
+    } cases[] = {
+        {"set d 150", &Settings::dpi, 150},          // DPI comes before DITHER and DISPLAY
+        {"set xorigin -5", &Settings::xOrigin, -5},
+        {"set dpi", &Settings::dpi, 0},
+        {"set silent", &Settings::silent, 1},
+        {"set silent no", &Settings::silent, 0},
+        {"set silent o", &Settings::silent, 1},      // a prefix of ON
+        {"set silent off", &Settings::silent, 0},
+        {"set silent y", &Settings::silent, 1},
+        {"set silent false", &Settings::silent, 0},
+        {"set dither t", &Settings::dither, 1},
+        {"set leavetemps 1", &Settings::leaveTemps, 0},  // only TRUE, ON and YES mean true
+    };
+    for (const auto& c : cases) {
+        run(c.line);
+        EXPECT_EQ(lastResult_, 0) << c.line;
+        EXPECT_EQ(g_settings.*c.field, c.expected) << c.line;
+    }
+}
+
+TEST_F(SettingsTest, TextValuesAreUpperCasedWithTheLine) {
+    run("set printer paintjet");
+    EXPECT_STREQ(g_settings.printer, "PAINTJET");
+    run("set printfile");
+    EXPECT_STREQ(g_settings.printFile, "");
+}
+
+TEST_F(SettingsTest, TooLongTextIsRefusedAndLeavesTheValue) {
+    run("set picdir PICS");
+    const std::string longValue = "set picdir " + std::string(32, 'A');
+    EXPECT_EQ(run(longValue.c_str()),
+              "A value of PICDIR has at most 31 characters.\r\nError: Illegal parameter values.\r\n");
+    EXPECT_STREQ(g_settings.picDir, "PICS");
+    const std::string longTemp = "set tempdir " + std::string(37, 'T');
+    run(longTemp.c_str());
+    EXPECT_EQ(lastResult_, 0);
+    EXPECT_EQ(std::string(g_settings.tempDir), std::string(37, 'T'));
+}
+
+TEST_F(SettingsTest, ListVariablesShowsOnlyListedRows) {
+    run("set xorigin -5");
+    const std::string out = run("list variables");
+    EXPECT_EQ(out,
+              "XORIGIN     = 65531\r\nYORIGIN     = 0\r\nPALETTE     = 256\r\nDPI         = 300\r\n"
+              "MULTIIMAGE  = FALSE\r\nMULTIMAP    = FALSE\r\nDITHER      = FALSE\r\nDISPLAY     = \"\"\r\n"
+              "PRINTER     = \"LASERJET\"\r\nPRINTFILE   = \"\"\r\nPRINTSCALE  = 1\r\nTEMPDIR     = \"\"\r\n"
+              "MAPDIR      = \"\"\r\nPICDIR      = \"\"\r\nFILEFORMAT  = \"TARGA\"\r\n");
+    const std::string set = run("set");
+    EXPECT_EQ(set.rfind(out, 0), 0u);
+    EXPECT_NE(set.find("FREE MEMORY = "), std::string::npos);
+}
+
+TEST_F(SettingsTest, ListForms) {
+    EXPECT_EQ(run("list"), "Listable items:\r\nVARIABLES\r\nCOMMANDS\r\nBUFFERS\r\nPRINTERS\r\nFORMATS\r\nDISPLAYS\r\n");
+    EXPECT_EQ(run("list p"), " PAINTJET     LASERJET    \r\n");
+    EXPECT_EQ(run("list f"),
+              " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n");
+    const std::string commands = run("list c");
+    EXPECT_EQ(commands.substr(0, 80),
+              " ADD          AVERAGE      BRIGHTEN     CALL         CANCEL       CLIP        \r\n");
+    EXPECT_EQ(run("list d").substr(0, 37), "CGA        320x 200 Dithered CGA mono");
+    EXPECT_EQ(run("list x"), "Error: Illegal parameter values.\r\n");
+    EXPECT_EQ(run("list p extra"), "Warning: Command arguments ignored.\r\n PAINTJET     LASERJET    \r\n");
+}
+
+class InitFileTest : public InterpTest {
+  protected:
+    void TearDown() override {
+        unsetenv("INIT");
+        InterpTest::TearDown();
+    }
+};
+
+TEST_F(InitFileTest, SectionsAndLineRules) {
+    write_file("kwtools.ini",
+               "dpi=111\n"
+               "[OTHER]\n"
+               "dpi=222\n"
+               "  [gradix]  \n"
+               "; comment\n"
+               "palette=16\n"
+               "DPI = 150\n"
+               "silent\n"
+               "picdir=pics\n");
+    setenv("INIT", "", 1);
+    EXPECT_EQ(read_init_file(), 1);
+    EXPECT_EQ(g_settings.dpi, 111);  // "DPI " names no variable
+    EXPECT_EQ(g_settings.palette, 16);
+    EXPECT_EQ(g_settings.silent, 1);
+    EXPECT_STREQ(g_settings.picDir, "PICS");
+    EXPECT_EQ(console_.take(), "");
+}
+
+TEST_F(InitFileTest, SearchesTheInitDirectoriesInOrder) {
+    std::filesystem::create_directories("one");
+    std::filesystem::create_directories("Two");
+    write_file("Two/KWTOOLS.INI", "dpi=75\n");
+    setenv("INIT", (dir_ + "/one;" + dir_ + "/two").c_str(), 1);
+    EXPECT_EQ(read_init_file(), 1);
+    EXPECT_EQ(g_settings.dpi, 75);
+    setenv("INIT", (dir_ + "/one").c_str(), 1);
+    EXPECT_EQ(read_init_file(), 0);
+}
+
+TEST_F(InitFileTest, LongLinesAreReadInPieces) {
+    write_file("kwtools.ini", std::string(200, 'x') + "\ndpi=42\n" + std::string(5000, '[') + "\n");
+    setenv("INIT", "", 1);
+    EXPECT_EQ(read_init_file(), 1);
+    EXPECT_EQ(g_settings.dpi, 42);
+}
+
+}  // namespace
