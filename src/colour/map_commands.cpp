@@ -68,6 +68,9 @@ int map_lines(MapState& state) {
 
 // Arguments are ignored without a warning.
 int cmd_map(int, CommandArg*) {
+    // An empty buffer is refused before the rotation, which would otherwise put its empty header over the
+    // previous image that UNDO brings back.
+    if (img_new().planes == 0) return kErrEmpty;
     if (refuse_one_plane(img_new())) return kOk;
     const size_t mark = mem_mark();
     const uint32_t needed = 6 * (uint32_t{img_new().width} + kCacheSlots);

@@ -4,10 +4,10 @@
 #include "display/chipset_probes.h"
 #include "platform/pc/pc.h"
 
-AdapterState g_adapter;
+AdapterState g_adapter{false, kClassMono, 0, 0, kNoBank, bank_none};
 
 void adapter_reset() {
-    g_adapter = AdapterState{false, kClassMono, 0, 0, kNoBank, chipset_bank_routine(0)};
+    g_adapter = AdapterState{false, kClassMono, 0, 0, kNoBank, bank_none};
 }
 
 namespace {
@@ -37,7 +37,7 @@ void detect_vga() {
 
 int16_t detect_adapter() {
     if (g_adapter.detected) return g_adapter.adapterClass;
-    if (!g_adapter.bankRoutine) adapter_reset();
+    adapter_reset();
     BiosRegs r{};
     r.ax = 0x1A00;
     pc_interrupt(0x10, r);

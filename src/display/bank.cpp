@@ -19,10 +19,6 @@ void misc_bit5(bool set) {
     pc_out(kMiscWritePort, static_cast<uint8_t>(set ? misc | 0x20 : misc & ~0x20));
 }
 
-void bank_none(uint16_t) {
-    pc_sti();
-}
-
 void bank_vesa(uint16_t bank) {
     BiosRegs r{};
     r.ax = 0x4F05; // set window A; its position in units of its granularity, taken to be 64 KB
@@ -132,6 +128,10 @@ constexpr BankRoutine kBankRoutines[18] = {
 };
 
 } // namespace
+
+void bank_none(uint16_t) {
+    pc_sti();
+}
 
 BankRoutine chipset_bank_routine(int chipset) {
     return chipset >= 0 && chipset <= 17 ? kBankRoutines[chipset] : bank_none;

@@ -10,5 +10,7 @@ void bank_select(uint16_t bank);
 // Makes the bank after the current one current.
 void bank_next();
 
-// The bank routine of chipset 0 (none: does nothing) to 17. Each one enables interrupts as its last step.
+// The bank routine without a chipset: only enables interrupts again.
+void bank_none(uint16_t bank);
+// The bank routine of chipset 0 (none) to 17. Each one enables interrupts as its last step.
 BankRoutine chipset_bank_routine(int chipset);

@@ -61,11 +61,11 @@ void line_svga800(int16_t row, uint8_t* buffer) {
 // holds 32768 pixels, so a row crosses at most one bank end.
 void line_hicolor(int16_t row, uint8_t* buffer) {
     const uint32_t width = static_cast<uint32_t>(g_showScreen.screenWidth);
+    if (width > 800) return; // wider than either high-colour row
     const uint8_t* red = buffer;
     const uint8_t* green = buffer + width;
     const uint8_t* blue = buffer + 2 * width;
     uint8_t words[2 * 800];
-    if (width > 800) return;
     for (uint32_t x = 0; x < width; ++x) {
         const unsigned word = (red[x] & 0xF8u) << 7 | (green[x] & 0xF8u) << 2 | blue[x] >> 3;
         words[2 * x] = static_cast<uint8_t>(word);

@@ -50,7 +50,8 @@ static_assert(interlace_position(2, 9) == 3 && interlace_position(6, 9) == 4 &&
 static_assert(interlace_position(7, 9) == 8);
 
 // The arena hands out even addresses only, and the working records hold pointers and 32-bit numbers: each is
-// placed on its own alignment inside a block a little larger, value-initialised. nullptr when memory is short.
+// placed on its own alignment inside a block a little larger, value-initialised. nullptr when memory is
+// short.
 template <class T> T* arena_record() {
     size_t room = sizeof(T) + alignof(T);
     void* block = mem_alloc(room);

@@ -1,5 +1,7 @@
 #include "interp/arena.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include "interp/console.h"
 #include "platform/dos.h"
 
@@ -17,8 +19,34 @@ struct Arena {
     size_t top;       // always even
     size_t highWater; // highest top since the pages were last given back
     size_t requestedSize;
+    size_t markedTo; // bytes from the base whose addressability is kept for AddressSanitizer
 };
 Arena g_arena;
+
+// Under AddressSanitizer the arena above its top is unaddressable, so a command that reads or writes past the
+// blocks it was handed is caught as past any other allocation, also a little beyond the highest block yet
+// handed out. Elsewhere these marks compile to nothing.
+constexpr size_t kGuardBytes = size_t{64} << 10;
+
+void mark_unused(size_t from, size_t to) {
+    if (to > from) ASAN_POISON_MEMORY_REGION(g_arena.base + from, to - from);
+}
+
+void mark_used(size_t from, size_t to) {
+    const size_t guardEnd = to + kGuardBytes < g_arena.size ? to + kGuardBytes : g_arena.size;
+    if (guardEnd > g_arena.markedTo) {
+        mark_unused(g_arena.markedTo, guardEnd);
+        g_arena.markedTo = guardEnd;
+    }
+    if (to > from) ASAN_UNPOISON_MEMORY_REGION(g_arena.base + from, to - from);
+}
+
+// Moves the top, marking what it uncovers or covers.
+void move_top(size_t top) {
+    if (top < g_arena.top) mark_unused(top, g_arena.top);
+    if (top > g_arena.top) mark_used(g_arena.top, top);
+    g_arena.top = top;
+}
 
 void arena_setup() {
     if (g_arena.ready) return;
@@ -43,6 +71,7 @@ void* mem_alloc(size_t n) {
     if (n > 65520) top = (top + 15) & ~size_t{15};
     if (g_arena.size - top < n) return nullptr;
     void* block = g_arena.base + top;
+    mark_used(top, top + n);
     top += n;
     top += top & 1;
     g_arena.top = top < g_arena.size ? top : g_arena.size;
@@ -58,13 +87,13 @@ size_t mem_mark() {
 // A mark may lie above the top: scripts raise the top back over their file buffer after each command.
 void mem_release(size_t mark) {
     arena_setup();
-    g_arena.top = mark < g_arena.size ? mark : g_arena.size;
+    move_top(mark < g_arena.size ? mark : g_arena.size);
     if (g_arena.top > g_arena.highWater) g_arena.highWater = g_arena.top;
 }
 
 void mem_reset() {
     arena_setup();
-    g_arena.top = 0;
+    move_top(0);
     if (g_arena.highWater > kKeptBytes) {
         dos_discard_pages(g_arena.base + kKeptBytes, g_arena.highWater - kKeptBytes);
         g_arena.highWater = kKeptBytes;
@@ -80,7 +109,7 @@ uint32_t mem_free_bytes() {
 void arena_reset_for_tests(size_t size_bytes) {
     const size_t want = size_bytes ? size_bytes : kDefaultArenaBytes;
     if (g_arena.base && g_arena.size == want) {
-        g_arena.top = 0;
+        move_top(0);
         return;
     }
     // A reservation of another size is left mapped: blocks handed out before stay addressable.

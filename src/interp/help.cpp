@@ -113,6 +113,7 @@ void index_help_file() {
     fs_close(slot);
     mem_release(mark);
     g_help.indexed = 1;
+    std::strcpy(g_help.indexedFile, g_settings.helpFile);
 }
 
 int show_topic(uint32_t offset) {
@@ -141,6 +142,8 @@ int cmd_help(int argc, CommandArg* argv) {
         for (const char* line : kNotice) con_print("%s\r\n", line);
         return kOk;
     }
+    // Offsets belong to the file they were read from: another HELPFILE is indexed afresh.
+    if (g_help.indexed && std::strcmp(g_help.indexedFile, g_settings.helpFile) != 0) help_reset();
     if (!g_help.indexed) index_help_file();
     const Topic topic = find_topic(argv[1].text);
     if (!topic.offset || *topic.offset == 0) {

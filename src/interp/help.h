@@ -14,6 +14,7 @@
 // longer than 64 KiB index correctly.
 struct HelpIndex {
     int16_t indexed;
+    char indexedFile[sizeof(Settings::helpFile)];
     uint32_t commands[kCommandCount];
     uint32_t formats[kFormatCount];
     uint32_t displays[kDisplayCount];

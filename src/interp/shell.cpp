@@ -15,12 +15,13 @@ void report_child(int status) {
         con_print("Subprocess returned error: %d.\n", status);
 }
 
-// The command interpreter: COMSPEC as on DOS, else the user's POSIX shell.
+// The command interpreter: COMSPEC as on DOS, else the user's POSIX shell, else the standard one.
 const char* command_interpreter(bool& dosStyle) {
     dosStyle = true;
     if (const char* comspec = dos_getenv("COMSPEC")) return comspec;
     dosStyle = false;
-    return dos_getenv("SHELL");
+    const char* shell = dos_getenv("SHELL");
+    return shell && *shell ? shell : "/bin/sh";
 }
 
 }  // namespace
@@ -38,27 +39,27 @@ int cmd_shell(int argc, CommandArg* argv) {
         report_child(dos_spawn(child[0], child));
         return kOk;
     }
-    bool dosStyle = true;
+    bool dosStyle = true;  // a command interpreter is always found: the standard shell stands in for COMSPEC
     const char* interpreter = command_interpreter(dosStyle);
-    if (!interpreter) {
-        con_print("Cannot find COMMAND.COM.\n");
-        return kOk;
-    }
     int n = 0;
     child[n++] = interpreter;
     if (argc == 1) {
         dos_setenv("PROMPT", "Type 'EXIT' to return to GRADIX.$_$p$g");
+        // The same reminder for a POSIX shell, whose prompt comes from PS1.
+        if (!dosStyle) dos_setenv("PS1", "Type 'exit' to return to GRADIX.\n\\w$ ");
     } else {
         child[n++] = dosStyle ? "/C" : "-c";
         if (dosStyle) {
             for (int i = 1; i < argc; ++i) child[n++] = argv[i].text;
         } else {
-            // A POSIX shell takes its command as one word; a typed line is at most 124 characters.
+            // A POSIX shell takes its command as one word. The line arrives upper-cased, and DOS names knew no
+            // case, so the words go to the case-sensitive shell in lower case: DOS LS -L runs "ls -l".
             static char joined[kMaxArgs * 128];
             char* end = joined;
             for (int i = 1; i < argc; ++i) {
                 if (i > 1) *end++ = ' ';
-                for (const char* p = argv[i].text; *p && end < joined + sizeof joined - 2; ++p) *end++ = *p;
+                for (const char* p = argv[i].text; *p && end < joined + sizeof joined - 2; ++p)
+                    *end++ = static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
             }
             *end = '\0';
             child[n++] = joined;

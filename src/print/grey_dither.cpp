@@ -7,8 +7,8 @@
 
 namespace {
 
-// Each dot row has a spare byte before its first dot, always white, so that the first dot has a white
-// neighbour to its left without a test; the row is as long as the error rows.
+// Each dot row has spare bytes before its first dot, always white, so that the first dot has a white
+// neighbour to its left without a test; the rows are as long as the error rows.
 constexpr uint32_t kDotRowBytes = kMaxDots + 2 * kErrorRowMargin;
 
 int set_up(GreyDither& dither) {
@@ -25,6 +25,7 @@ int set_up(GreyDither& dither) {
 
 void make_dot_row(GreyDither& dither, uint32_t dots, const uint8_t* in) {
     ErrorRows& errors = dither.errors;
+    const uint8_t* left = dither.made - 1;  // left[i] is the dot before dot i
     error_rows_start_line(errors);
     for (uint32_t i = 0; i < dots; ++i) {
         int v = in[i / 2] + error_rows_take(errors, i);
@@ -35,7 +36,7 @@ void make_dot_row(GreyDither& dither, uint32_t dots, const uint8_t* in) {
         if (white) {
             e = v - 255;
             if (dither.before[i]) e += dither.correction;
-            if (dither.made[i - 1]) e += dither.correction;
+            if (left[i]) e += dither.correction;
         }
         dither.made[i] = white ? 0 : 1;
         error_rows_spread(errors, i, e);

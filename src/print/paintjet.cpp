@@ -6,36 +6,12 @@
 #include "interp/settings.h"
 #include "print/colour_dither.h"
 #include "print/paintjet_patterns.h"
+#include "print/paintjet_rows.h"
 #include "print/print_job.h"
 #include "print/printer_table.h"
 #include "store/plane_stream.h"
 
 namespace {
-
-constexpr int kMaxWidth = 720;                        // 1440 dots: 8 inches at 180 dots per inch
-constexpr int kMaxPlaneBytes = (kMaxWidth + 3) / 4;  // four pixels of two dots to a byte
-
-// Per plane and dot row (0 top, 1 bottom) the bytes of one print line. Pixel k fills byte k / 4: its left
-// dot is bit 7 - 2 (k mod 4), its right dot bit 6 - 2 (k mod 4).
-struct PlaneRows {
-    uint8_t bytes[2][3][kMaxPlaneBytes];
-};
-
-// The dot colours of dot row r sit in bits 12-14 (left) and 8-10 (right) of the word for the top row, 4-6 and
-// 0-2 for the bottom one; bit j of a dot colour is its bit in plane j.
-void build_rows(const uint16_t* words, int width, PlaneRows& rows) {
-    for (int k = 0; k < width; ++k) {
-        const int leftBit = 7 - 2 * (k % 4);
-        for (int r = 0; r < 2; ++r) {
-            const int left = words[k] >> (12 - 8 * r);
-            const int right = words[k] >> (8 - 8 * r);
-            for (int p = 0; p < 3; ++p) {
-                uint8_t& b = rows.bytes[r][p][k / 4];
-                b = static_cast<uint8_t>(b | (left >> p & 1) << leftBit | (right >> p & 1) << (leftBit - 1));
-            }
-        }
-    }
-}
 
 // A bottom-up image goes out mirrored: its lines are sent in storage order, so the page shows it turned by
 // half a turn. Only whole pixels trade places; each keeps its pattern as it is.
@@ -50,8 +26,8 @@ int send_line(const PrintJob& job, const uint8_t* indices, int width, bool botto
     char lastPlane[16];
     buf_print(morePlanes, "\033*b%dV", n);
     buf_print(lastPlane, "\033*b%dW", n);
-    PlaneRows rows{};
-    build_rows(words, width, rows);
+    PaintJetRows rows{};
+    paintjet_rows(words, width, rows);
     for (int r = 0; r < 2; ++r) {
         for (int p = 0; p < 3; ++p) {
             const int rc = job_send_transfer(job, p == 2 ? lastPlane : morePlanes, rows.bytes[r][p], n);
@@ -103,7 +79,7 @@ int print_paintjet() {
         return kOk;
     }
     int width = 0;
-    int rc = print_width(img, kMaxWidth, width);
+    int rc = print_width(img, kPaintJetMaxWidth, width);
     if (rc) return rc;
     PrintJob job{};
     rc = job_start(job, kPaintJetRow, width);

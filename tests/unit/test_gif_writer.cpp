@@ -192,8 +192,8 @@ TEST_F(GifWriterTest, NoiseClearsTheTableExactlyWhenItFills) {
 
 TEST_F(GifWriterTest, EndCodeHasTheWidthADecoderExpects) {
     // Eleven pixels with no pair repeated make eleven codes; the last one brings a decoder's table to 16
-    // entries, so the decoder reads the end code with 5 bits. The codes before it take 44 bits: an end code of
-    // 4 bits would finish the last byte and leave the decoder a bit short.
+    // entries, so the decoder reads the end code with 5 bits. The codes before it take 44 bits: an end code
+    // of 4 bits would finish the last byte and leave the decoder a bit short.
     load_plane(Bytes{0, 0, 1, 1, 2, 2, 3, 3, 0, 2, 1}, 11, 1);
     run("SET PALETTE 4");
     const CodeStream cs = read_code_stream(save("E11"));
@@ -341,7 +341,8 @@ TEST_F(GifWriterTest, TwoDimensionalPicturesDecodeElsewhere) {
 }
 
 TEST_F(GifWriterTest, FilesOthersWriteLoadAsTheyDecode) {
-    if (!have_tool("convert") || !have_tool("giftopnm")) GTEST_SKIP() << "ImageMagick or giftopnm is not installed";
+    if (!have_tool("convert") || !have_tool("giftopnm"))
+        GTEST_SKIP() << "ImageMagick or giftopnm is not installed";
     // ImageMagick writes an interlaced file with a table of its own choosing and several extensions; each
     // pixel through our Palette must give the colour that giftopnm gives.
     Picture pic{48, 21, 1, picture_bytes(48 * 21, 256, 2)};
@@ -350,12 +351,13 @@ TEST_F(GifWriterTest, FilesOthersWriteLoadAsTheyDecode) {
     run("GLOAD IM");
     ASSERT_EQ(rc_, 0);
     const Picture got = format_test::new_picture(true);
-    const Picture want = decode_with("giftopnm im.gif");  // grey when the table is grey
+    const Picture want = decode_with("giftopnm im.gif"); // grey when the table is grey
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x)
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(got.at(x, y, c), want.at(x, y, want.channels == 3 ? c : 0));
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(got.at(x, y, c), want.at(x, y, want.channels == 3 ? c : 0));
 }
 
 } // namespace

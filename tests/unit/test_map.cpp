@@ -466,7 +466,8 @@ TEST_F(MapTest, OnePlaneImagesAreRefused) {
 }
 
 TEST_F(MapTest, EmptyBufferAndPendingTransform) {
-    EXPECT_EQ(run("MAP"), "Mapping image...\r\nError: Miscellaneous file I/O.\r\n");
+    // An empty buffer is refused before the rotation, so the previous image stays for UNDO.
+    EXPECT_EQ(run("MAP"), "Error: Image buffer empty.\r\n");
     load(2, 1, {Bytes{1, 2}, Bytes{1, 2}, Bytes{1, 2}});
     g_point.transformPending = 1;
     EXPECT_EQ(run("MAP"), "Mapping image...\r\nError: Point transform pending; issue TRANSFORM command.\r\n");

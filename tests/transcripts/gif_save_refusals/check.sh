@@ -1,0 +1,4 @@
+set -e
+test ! -e colour.gif
+test ! -e upside.gif
+test -e fine.gif
