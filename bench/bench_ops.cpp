@@ -1,5 +1,6 @@
-// SHARPEN, MEDIAN and RESCALE on a large colour image, beside one plain read-and-write pass of its planes:
-// the pass is the floor that any streaming command pays, so each operation's time reads as a multiple of it.
+// SHARPEN, SMOOTH, MEDIAN and RESCALE on a large colour image, beside one plain read-and-write pass of its
+// planes: the pass is the floor that any streaming command pays, so each operation's time reads as a multiple
+// of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,6 +101,9 @@ void command(benchmark::State& state, const char* line) {
 void BM_Sharpen(benchmark::State& state) {
     command(state, "sharpen");
 }
+void BM_Smooth(benchmark::State& state) {
+    command(state, "smooth");
+}
 void BM_Median(benchmark::State& state) {
     command(state, "median");
 }
@@ -120,6 +124,7 @@ void BM_RescaleOdd(benchmark::State& state) {
 
 BENCHMARK(BM_ReadWritePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Smooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MedianWeighted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleHalf)->Unit(benchmark::kMillisecond);

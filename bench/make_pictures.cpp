@@ -37,7 +37,8 @@ uint8_t cube_level(uint8_t v, int levels) {
 
 void fill(Picture& p) {
     const size_t n = size_t{p.size} * p.size;
-    for (auto* v : {&p.r, &p.g, &p.b, &p.grey, &p.mapR, &p.mapG, &p.mapB}) v->resize(n);
+    for (auto* v : {&p.r, &p.g, &p.b, &p.grey, &p.mapR, &p.mapG, &p.mapB})
+        v->resize(n);
     const int64_t s = p.size;
     for (int64_t y = 0; y < s; ++y) {
         for (int64_t x = 0; x < s; ++x) {
@@ -46,7 +47,8 @@ void fill(Picture& p) {
             const int64_t dx = x - s / 3, dy = y - s / 2, ex = x - 3 * s / 4, ey = y - s / 4;
             const int ring = static_cast<int>(((dx * dx + dy * dy) * 64 / (s * s / 16)) % 64);
             const int disc = (ex * ex + ey * ey) * 36 < s * s ? 60 : 0;
-            const int noise = static_cast<int>(mix(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % 25) - 12;
+            const int noise =
+                static_cast<int>(mix(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % 25) - 12;
             const int gx = static_cast<int>(x * 255 / s), gy = static_cast<int>(y * 255 / s);
             p.r[i] = clamp_byte(gx / 2 + ring * 2 + disc + noise);
             p.g[i] = clamp_byte(gy / 2 + 64 - ring + disc / 2 + noise);
@@ -67,7 +69,8 @@ bool write_file(const std::string& path, const std::string& header, const std::v
     std::vector<uint8_t> line(lineBytes * planes.size());
     for (uint32_t y = 0; y < lines; ++y) {
         for (size_t x = 0; x < lineBytes; ++x)
-            for (size_t c = 0; c < planes.size(); ++c) line[x * planes.size() + c] = planes[c][y * lineBytes + x];
+            for (size_t c = 0; c < planes.size(); ++c)
+                line[x * planes.size() + c] = planes[c][y * lineBytes + x];
         std::fwrite(line.data(), 1, line.size(), f);
     }
     return std::fclose(f) == 0;
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     const uint32_t s = p.size;
     bool ok = write_file(dir + "COL" + n + ".PPM", "P6" + head, {p.r.data(), p.g.data(), p.b.data()}, s, s) &&
               write_file(dir + "GREY" + n + ".PGM", "P5" + head, {p.grey.data()}, s, s) &&
-              write_file(dir + "MAP" + n + ".PPM", "P6" + head, {p.mapR.data(), p.mapG.data(), p.mapB.data()}, s, s) &&
+              write_file(dir + "MAP" + n + ".PPM", "P6" + head, {p.mapR.data(), p.mapG.data(), p.mapB.data()},
+                         s, s) &&
               write_file(dir + "COL" + n + ".R8", "", {p.r.data()}, s, s) &&
               write_file(dir + "COL" + n + ".G8", "", {p.g.data()}, s, s) &&
               write_file(dir + "COL" + n + ".B8", "", {p.b.data()}, s, s) &&

@@ -3,7 +3,7 @@
 # picture, each program's median time and peak resident memory, gradix's time as a ratio to each peer, and to the
 # physical limit (the bytes gradix's passes read and write, moved once through the page cache as cat does).
 #   bench/run.sh            every operation on 2000 x 2000 and 8000 x 8000
-# Environment: BENCH_SIZES ("2000 8000"), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 300),
+# Environment: BENCH_SIZES ("2000 8000"), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 120),
 # BENCH_ONLY (a regular expression on the row names, e.g. "sharpen|median"), BENCH_CACHE (bench/.cache),
 # BENCH_BUILD (build-bench, a Release build made here), BENCH_OUT (a copy of the table in Markdown).
 # Pictures are made once into the cache and reused; every program reads them warm from the page cache.
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 sizes=${BENCH_SIZES:-"2000 8000"}
 runs=${BENCH_RUNS:-3}
-limit_s=${BENCH_TIMEOUT:-300}
+limit_s=${BENCH_TIMEOUT:-120}
 only=${BENCH_ONLY:-.}
 cache=${BENCH_CACHE:-$here/.cache}
 build=${BENCH_BUILD:-$root/build-bench}
@@ -47,8 +47,11 @@ bytes_of() { stat -L -c %s "$1"; }
 
 # One program on one row: median wall time of $runs runs (ms) and the largest peak RSS (MiB).
 # A run that fails or times out marks the cell "fail" / "timeout".
+# A program that ran out of time on a smaller picture is not run on the larger ones.
+declare -A slow
 measure() { # row program command
-    local row=$1 prog=$2 cmd=$3 t=() rss=0 i t0 t1 rc
+    local row=$1 prog=$2 cmd=$3 t=() rss=0 i t0 t1 rc base=${1%%[0-9]*}
+    [ -n "${slow[$base,$prog]:-}" ] && ms[$row,$prog]=timeout && return
     for ((i = 0; i < runs; i++)); do
         rm -rf "$scratch"/OUT* "$scratch"/out* "$scratch"/GXTEMP* "$scratch"/INTPASS*
         t0=$(date +%s%N)
@@ -56,7 +59,10 @@ measure() { # row program command
             >"$scratch/log.txt" 2>&1 </dev/null)
         rc=$?
         t1=$(date +%s%N)
-        if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then ms[$row,$prog]=timeout && return; fi
+        if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+            ms[$row,$prog]=timeout slow[$base,$prog]=1
+            return
+        fi
         if [ $rc -ne 0 ] || grep -q -e '^Error' -e '\*\* E' "$scratch/log.txt"; then
             ms[$row,$prog]=fail && return
         fi

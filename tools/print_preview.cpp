@@ -4,14 +4,15 @@
 //   print_preview JOB PICTURE.png
 //
 // The job's escape sequences are read as the printers read them: the raster width (ESC *r#S), the number of
-// planes (ESC *r#U: 3 on the PaintJet, 1 when not given), raster transfers ESC *b#V (a plane, more follow) and
-// ESC *b#W (the last plane of a dot row). A PaintJet dot is the colour of its three plane bits (red, green,
-// blue; all clear black, all set white); a LaserJet dot is black when its bit is set. The picture is as wide
-// as the raster width, or as the widest dot row when no width is given; the dot rows of every raster (and of
-// every job, when a file collected several) follow each other down the picture. Settings that do not change
-// the dots (resolution, margins, the page position) are read and passed over.
+// planes (ESC *r#U: 3 on the PaintJet, 1 when not given), raster transfers ESC *b#V (a plane, more follow)
+// and ESC *b#W (the last plane of a dot row). A PaintJet dot is the colour of its three plane bits (red,
+// green, blue; all clear black, all set white); a LaserJet dot is black when its bit is set. The picture is
+// as wide as the raster width, or as the widest dot row when no width is given; the dot rows of every raster
+// (and of every job, when a file collected several) follow each other down the picture. Settings that do not
+// change the dots (resolution, margins, the page position) are read and passed over.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,9 @@ struct Job {
     std::vector<uint8_t> bytes;
     size_t pos = 0;
     int planes = 1;       // of the raster being read
-    long rasterWidth = 0;  // dots, 0 when not given
+    long rasterWidth = 0; // dots, 0 when not given
     long resolution = 0;
-    bool colour = false;  // a job with three planes was met
+    bool colour = false; // a job with three planes was met
     std::vector<DotRow> rows;
     DotRow current;
     std::string error;
@@ -50,7 +51,8 @@ bool read_file(const char* path, std::vector<uint8_t>& bytes) {
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -60,12 +62,14 @@ bool read_file(const char* path, std::vector<uint8_t>& bytes) {
 bool transfer(Job& job, long count, bool lastPlane) {
     if (count < 0 || static_cast<size_t>(count) > job.bytes.size() - job.pos)
         return fail(job, "raster transfer runs past the end of the job");
-    if (job.current.planeCount == job.planes) return fail(job, "more planes in a dot row than the raster has");
+    if (job.current.planeCount == job.planes)
+        return fail(job, "more planes in a dot row than the raster has");
     std::vector<uint8_t>& plane = job.current.planes[job.current.planeCount++];
-    plane.assign(job.bytes.begin() + static_cast<long>(job.pos), job.bytes.begin() + static_cast<long>(job.pos) + count);
+    plane.assign(job.bytes.begin() + static_cast<long>(job.pos),
+                 job.bytes.begin() + static_cast<long>(job.pos) + count);
     job.pos += static_cast<size_t>(count);
     if (!lastPlane) return true;
-    job.rows.push_back(job.current);  // planes not sent are blank, as the printer takes them
+    job.rows.push_back(job.current); // planes not sent are blank, as the printer takes them
     job.current = DotRow{};
     return true;
 }
@@ -148,7 +152,8 @@ size_t picture_width(const Job& job) {
     if (job.rasterWidth > 0) return static_cast<size_t>(job.rasterWidth);
     size_t bytes = 0;
     for (const DotRow& row : job.rows)
-        for (int p = 0; p < row.planeCount; ++p) bytes = std::max(bytes, row.planes[p].size());
+        for (int p = 0; p < row.planeCount; ++p)
+            bytes = std::max(bytes, row.planes[p].size());
     return bytes * 8;
 }
 
@@ -165,7 +170,8 @@ void paint_row(const Job& job, const DotRow& row, uint8_t* out, size_t width) {
             px[0] = px[1] = px[2] = level;
             continue;
         }
-        for (int p = 0; p < 3; ++p) px[p] = dot_bit(row, p, x) ? 255 : 0;
+        for (int p = 0; p < 3; ++p)
+            px[p] = dot_bit(row, p, x) ? 255 : 0;
     }
 }
 
@@ -181,7 +187,8 @@ bool write_png(const char* path, const Job& job, size_t width) {
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(job.rows.size()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<uint8_t> line(3 * width);
     for (const DotRow& row : job.rows) {
@@ -193,7 +200,7 @@ bool write_png(const char* path, const Job& job, size_t width) {
     return std::fclose(f) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -13,7 +13,7 @@
 namespace {
 
 // One file buffer: 8,192 bytes of buffering and a record of 6,144, the largest block moved at once.
-constexpr uint32_t kSlotBuffer = 8192;
+constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
 constexpr int32_t kRecord = 6144;
 constexpr uint32_t kMaxSize = 65535;
 // Numbers saturate here: far above any size or sample this reader keeps, and far below overflow.

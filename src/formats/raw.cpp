@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kSlotBuffer = 8192;
+constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
 constexpr const char* kPlaneExtensions[3] = {"R8", "G8", "B8"};
 
 const char* plane_file(const char* name, int plane) {

@@ -14,7 +14,7 @@
 namespace {
 
 // One file buffer: 8,192 bytes of buffering and a record of 6,144, the largest block moved at once.
-constexpr uint32_t kSlotBuffer = 8192;
+constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
 constexpr int32_t kRecord = 6144;
 constexpr long kHeaderBytes = 18;
 constexpr uint8_t kTopFirst = 0x20; // descriptor bit 5: the first stored row is the top row

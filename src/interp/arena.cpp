@@ -32,13 +32,17 @@ void mark_unused(size_t from, size_t to) {
     if (to > from) ASAN_POISON_MEMORY_REGION(g_arena.base + from, to - from);
 }
 
+void mark_addressable(size_t from, size_t to) {
+    if (to > from) ASAN_UNPOISON_MEMORY_REGION(g_arena.base + from, to - from);
+}
+
 void mark_used(size_t from, size_t to) {
     const size_t guardEnd = to + kGuardBytes < g_arena.size ? to + kGuardBytes : g_arena.size;
     if (guardEnd > g_arena.markedTo) {
         mark_unused(g_arena.markedTo, guardEnd);
         g_arena.markedTo = guardEnd;
     }
-    if (to > from) ASAN_UNPOISON_MEMORY_REGION(g_arena.base + from, to - from);
+    mark_addressable(from, to);
 }
 
 // Moves the top, marking what it uncovers or covers.
@@ -95,7 +99,10 @@ void mem_reset() {
     arena_setup();
     move_top(0);
     if (g_arena.highWater > kKeptBytes) {
+        // Giving the pages back clears the partial pages at the ends of the range, unused as they are.
+        mark_addressable(kKeptBytes, g_arena.highWater);
         dos_discard_pages(g_arena.base + kKeptBytes, g_arena.highWater - kKeptBytes);
+        mark_unused(kKeptBytes, g_arena.highWater);
         g_arena.highWater = kKeptBytes;
     }
 }

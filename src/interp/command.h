@@ -25,6 +25,8 @@ enum ResultCode : int {
     kErrPending = 8,
     kErrParam = 9,
     kErrNotFound = 10,
+    // Not a failure of the command's own: Ctrl-C stopped it. The dispatcher reports it as "Interrupted.".
+    kErrInterrupted = 11,
 };
 
 enum WarningCode : int {

@@ -160,35 +160,50 @@ const CommandEntry* find_command(const char* word) {
     return nullptr;
 }
 
-int dispatch_line(char* line) {
-    for (char* p = line; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+namespace {
+
+// Splits the line and calls its command. Returns the handler's result, 0 for a line without a command.
+int call_command(char* line) {
     SubstitutionPool pool{};
     CommandArg argv[kMaxArgs];
     int argc = 0;
     int dropped = 0;
-    int rc = kOk;
     if (split_line(line, argv, argc, dropped, pool) == kSplitPoolFull) {
         con_print("Substituted values do not fit in one command line.\r\n");
-        rc = kErrParam;
-    } else {
-        if (argc == 0) return kOk;
-        const CommandEntry* command = find_command(argv[0].text);
-        if (!command) {
-            con_print("Unrecognized command.\r\n");
-            return kOk;
-        }
-        // Only ten tokens fit the argument vector; the rest are dropped, and the user is told.
-        if (dropped > 0) warn(kWarnArgsIgnored);
-        rc = command->handler(argc, argv);
-        mem_reset();
+        return kErrParam;
     }
+    if (argc == 0) return kOk;
+    const CommandEntry* command = find_command(argv[0].text);
+    if (!command) {
+        con_print("Unrecognized command.\r\n");
+        return kOk;
+    }
+    // Only ten tokens fit the argument vector; the rest are dropped, and the user is told.
+    if (dropped > 0) warn(kWarnArgsIgnored);
+    return command->handler(argc, argv);
+}
+
+} // namespace
+
+int dispatch_line(char* line) {
+    for (char* p = line; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    int rc = call_command(line);
+    // A Ctrl-C during the line fails it whatever the command returned, since its work may be cut short, and
+    // a script stops there, also at a line that called no command.
+    if (dos_break_take()) rc = kErrInterrupted;
+    // Files a failed command left open are closed before the arena is emptied: what their buffers still
+    // hold is written out from those buffers.
+    const bool closed = rc != kOk && fs_close_all();
+    mem_reset();
     if (rc == kOk) return kOk;
-    if (const char* text = result_text(rc))
+    if (rc == kErrInterrupted)
+        con_print("\rInterrupted.\r\n"); // over the line counter the command may have left
+    else if (const char* text = result_text(rc))
         con_print("Error: %s.\r\n", text);
     else
         con_print("** E %d **\r\n", rc);
-    if (fs_close_all()) warn(kWarnFilesClosed);
+    if (closed) warn(kWarnFilesClosed);
     return rc;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
 #include "interp/arena.h"
@@ -78,13 +77,20 @@ int advance_window(PlaneStream* in, Window& w, uint32_t next, uint32_t height) {
     return kOk;
 }
 
-// N: the sum of the eight neighbours of column i.
-int32_t neighbour_sum(const Window& w, int64_t i) {
-    const uint8_t* up = w.rows[1];
-    const uint8_t* mid = w.rows[2];
-    const uint8_t* down = w.rows[3];
-    return up[i - 1] + up[i] + up[i + 1] + mid[i - 1] + mid[i + 1] + down[i - 1] + down[i] + down[i + 1];
-}
+// The three middle lines of the window, copied out of it: the output line is plain bytes that might alias the
+// window's fields, so a loop reading them through the window would reload them at every byte and could not
+// run as vector instructions.
+struct Rows {
+    const uint8_t* up;
+    const uint8_t* mid;
+    const uint8_t* down;
+    int64_t width;
+    explicit Rows(const Window& w) : up(w.rows[1]), mid(w.rows[2]), down(w.rows[3]), width(w.width) {}
+    // N: the sum of the eight neighbours of column i.
+    int32_t neighbour_sum(int64_t i) const {
+        return up[i - 1] + up[i] + up[i + 1] + mid[i - 1] + mid[i + 1] + down[i - 1] + down[i] + down[i + 1];
+    }
+};
 
 uint8_t clamp_byte(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -92,59 +98,75 @@ uint8_t clamp_byte(int32_t v) {
 
 // a + floor((8a - N) * S / 16): the product is 32-bit and the shift arithmetic, which floors.
 void sharpen_line(const Window& w, uint8_t* out, const Filter& f) {
-    const uint8_t* mid = w.rows[2];
-    for (uint32_t i = 0; i < w.width; ++i) {
-        const int32_t d = 8 * mid[i] - neighbour_sum(w, i);
-        out[i] = clamp_byte(mid[i] + ((d * f.amount) >> 4));
+    const Rows r(w);
+    const int32_t amount = f.amount;
+    for (int64_t i = 0; i < r.width; ++i) {
+        const int32_t d = 8 * r.mid[i] - r.neighbour_sum(i);
+        out[i] = clamp_byte(r.mid[i] + ((d * amount) >> 4));
     }
 }
 
 // a + (N - 8a) * S / 144, the quotient truncated toward zero.
 void smooth_line(const Window& w, uint8_t* out, const Filter& f) {
-    const uint8_t* mid = w.rows[2];
-    for (uint32_t i = 0; i < w.width; ++i) {
-        const int32_t d = neighbour_sum(w, i) - 8 * mid[i];
-        out[i] = clamp_byte(mid[i] + d * f.amount / 144);
+    const Rows r(w);
+    const int32_t amount = f.amount;
+    for (int64_t i = 0; i < r.width; ++i) {
+        const int32_t d = r.neighbour_sum(i) - 8 * r.mid[i];
+        out[i] = clamp_byte(r.mid[i] + d * amount / 144);
     }
 }
 
-// Keeps the `count` smallest values seen so far in increasing order; a new value is inserted at its place and
-// the largest drops off the end.
-template <int count> struct SmallestKept {
-    uint8_t v[count];
-    int filled = 0;
-    void add(uint8_t x) {
-        int k = filled < count ? filled++ : count;
-        if (k == count && x >= v[count - 1]) return;
-        if (k == count) --k;
-        while (k > 0 && v[k - 1] > x) {
-            v[k] = v[k - 1];
-            --k;
-        }
-        v[k] = x;
-    }
-};
+// Puts the smaller of two bytes first. Branch-free, so a line's worth of these runs as vector instructions.
+inline void order(uint8_t& a, uint8_t& b) {
+    const uint8_t low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+}
 
-// The fifth smallest of the nine bytes, entered row by row; with the weighted median the sixth smallest of
-// eleven values: the centre three times, then its eight neighbours row by row.
+// The fifth smallest of nine bytes: an exchange network of 19 steps that leaves it in p[4]. It gives the
+// value that keeping the five smallest in an insertion list would, without a branch per byte, which made
+// MEDIAN some twenty times slower than the other filters.
+inline uint8_t median_of_nine(uint8_t (&p)[9]) {
+    order(p[1], p[2]), order(p[4], p[5]), order(p[7], p[8]);
+    order(p[0], p[1]), order(p[3], p[4]), order(p[6], p[7]);
+    order(p[1], p[2]), order(p[4], p[5]), order(p[7], p[8]);
+    order(p[0], p[3]), order(p[5], p[8]), order(p[4], p[7]);
+    order(p[3], p[6]), order(p[1], p[4]), order(p[2], p[5]);
+    order(p[4], p[7]), order(p[4], p[2]), order(p[6], p[4]);
+    order(p[4], p[2]);
+    return p[4];
+}
+
+// The sixth smallest of the centre c taken three times and its eight neighbours n: with the neighbours
+// sorted, three copies of c land at the sixth place unless fewer than three or more than five neighbours lie
+// below them, so the result is c held between the third and the sixth neighbour.
+inline uint8_t weighted_median(uint8_t c, uint8_t (&n)[8]) {
+    order(n[0], n[2]), order(n[1], n[3]), order(n[4], n[6]), order(n[5], n[7]);
+    order(n[0], n[4]), order(n[1], n[5]), order(n[2], n[6]), order(n[3], n[7]);
+    order(n[0], n[1]), order(n[2], n[3]), order(n[4], n[5]), order(n[6], n[7]);
+    order(n[2], n[4]), order(n[3], n[5]);
+    order(n[1], n[4]), order(n[3], n[6]);
+    order(n[1], n[2]), order(n[3], n[4]), order(n[5], n[6]);
+    return std::clamp(c, n[2], n[5]);
+}
+
+// The fifth smallest of the nine bytes; with the weighted median the sixth smallest of eleven values, the
+// centre counted three times.
 void median_line(const Window& w, uint8_t* out, const Filter& f) {
-    const uint8_t* up = w.rows[1];
-    const uint8_t* mid = w.rows[2];
-    const uint8_t* down = w.rows[3];
-    for (int64_t i = 0; i < w.width; ++i) {
-        if (f.weighted) {
-            SmallestKept<6> kept;
-            for (uint8_t x : {mid[i], mid[i], mid[i], up[i - 1], up[i], up[i + 1], mid[i - 1], mid[i + 1],
-                              down[i - 1], down[i], down[i + 1]})
-                kept.add(x);
-            out[i] = kept.v[5];
-            continue;
+    const Rows r(w);
+    const uint8_t *up = r.up, *mid = r.mid, *down = r.down;
+    if (f.weighted) {
+        for (int64_t i = 0; i < r.width; ++i) {
+            uint8_t n[8] = {up[i - 1],  up[i],       up[i + 1], mid[i - 1],
+                            mid[i + 1], down[i - 1], down[i],   down[i + 1]};
+            out[i] = weighted_median(mid[i], n);
         }
-        SmallestKept<5> kept;
-        for (uint8_t x :
-             {up[i - 1], up[i], up[i + 1], mid[i - 1], mid[i], mid[i + 1], down[i - 1], down[i], down[i + 1]})
-            kept.add(x);
-        out[i] = kept.v[4];
+        return;
+    }
+    for (int64_t i = 0; i < r.width; ++i) {
+        uint8_t p[9] = {up[i - 1],  up[i],       up[i + 1], mid[i - 1], mid[i],
+                        mid[i + 1], down[i - 1], down[i],   down[i + 1]};
+        out[i] = median_of_nine(p);
     }
 }
 

@@ -57,6 +57,8 @@ void reduce_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
     }
 }
 
+constexpr int32_t kDifferences = 511; // b - a for two bytes: -255 to 255
+
 struct Rescale {
     uint32_t oldHeight;
     uint32_t newWidth;
@@ -102,9 +104,16 @@ int enlarge_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
     if (rc) return rc;
     const auto h1 = static_cast<int32_t>(r.newHeight);
     Phase phase{static_cast<int32_t>(r.oldHeight), h1};
+    // The step (b - a) * t / h1 of a whole output line from a table of the 511 differences: one division per
+    // difference instead of one per byte.
+    auto* steps = static_cast<int16_t*>(mem_alloc(2 * kDifferences + 2));
+    if (!steps) return kErrMemory;
     for (uint32_t j = 0; j < r.newHeight; ++j) {
+        for (int32_t d = -255; d <= 255; ++d)
+            steps[d + 255] = static_cast<int16_t>(d * phase.t / h1);
+        uint8_t* line = out->data;
         for (uint32_t k = 0; k < r.newWidth; ++k)
-            out->data[k] = static_cast<uint8_t>(a[k] + (b[k] - a[k]) * phase.t / h1);
+            line[k] = static_cast<uint8_t>(a[k] + steps[b[k] - a[k] + 255]);
         if (phase.advance()) {
             std::swap(a, b);
             rc = take_next(b, a);
@@ -128,6 +137,8 @@ int reduce_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
     auto* acc = static_cast<int32_t*>(std::align(alignof(int32_t), bytes, block, room));
     if (!acc) return kErrAssert;
     std::memset(acc, 0, bytes);
+    int32_t upper[256];
+    int32_t lower[256];
     const auto h0 = static_cast<int32_t>(r.oldHeight);
     const auto h1 = static_cast<int32_t>(r.newHeight);
     Phase phase{h1, h0};
@@ -139,11 +150,17 @@ int reduce_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
             for (uint32_t k = 0; k < r.newWidth; ++k)
                 acc[k] += line[k];
         } else {
+            // The two shares of a boundary line from tables of the 256 byte values, not a division per byte.
             const int32_t t = phase.t;
+            for (int32_t v = 0; v < 256; ++v) {
+                upper[v] = v * (h1 - t) / h1;
+                lower[v] = v * t / h1;
+            }
+            uint8_t* result = out->data;
             for (uint32_t k = 0; k < r.newWidth; ++k) {
-                acc[k] += line[k] * (h1 - t) / h1;
-                out->data[k] = static_cast<uint8_t>(acc[k] * h1 / h0);
-                acc[k] = line[k] * t / h1;
+                const int32_t sum = acc[k] + upper[line[k]];
+                result[k] = static_cast<uint8_t>(sum * h1 / h0);
+                acc[k] = lower[line[k]];
             }
             rc = write_line(out);
             if (rc) return rc;

@@ -9,7 +9,7 @@
 namespace {
 
 // Room a plane stream takes from the arena beside its line: the file slot's buffer.
-constexpr uint64_t kStreamBytes = 8192;
+constexpr uint64_t kStreamBytes = kStreamBufferBytes;
 // A block as large as a plane starts on a 16-byte boundary, which may cost up to that much.
 constexpr uint64_t kAlignSlack = 16;
 

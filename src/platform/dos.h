@@ -99,9 +99,18 @@ void dos_idle();
 // ---- BIOS timer (0040:006C) ----
 uint32_t bios_ticks(); // 1193182 / 65536 ticks a second since the program started
 
+// ---- Ctrl-C ----
+// Ctrl-C does not end the program: it leaves a request that the running command stop, which long operations
+// look at (the plane streams at every line) and which the dispatcher takes after the command. A second
+// Ctrl-C while one is pending, or right after one was taken with no key typed since, ends the program as
+// SIGTERM does. While a request is pending a key is waiting, and every key read is ESC, so waits for keys end.
+bool dos_break_pending();
+bool dos_break_take(); // whether one was pending; it is taken
+
 // ---- process ----
-// Installs the handlers for interrupt, termination and hang-up signals: on_end runs before such a signal ends
-// the process (with status 128 plus the signal number). The terminal gets its own mode back in every case.
+// Installs the handlers for interrupt (Ctrl-C, above), termination and hang-up signals: on_end runs before
+// such a signal ends the process (with status 128 plus the signal number). The terminal gets its own mode
+// back in every case.
 void platform_init(void (*on_end)());
 bool platform_stdin_is_terminal();
 

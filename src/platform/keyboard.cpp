@@ -9,6 +9,7 @@
 // cannot interrupt SHOW's drawing or end a timed PAUSE early. Only the real keyboard has keys waiting.
 bool bios_key_waiting() {
     dos_flush_stdout();
+    if (dos_break_pending()) return true;
     return tty_enter_raw() && tty_byte_waiting(0);
 }
 
@@ -16,6 +17,7 @@ bool bios_key_waiting() {
 // without a terminal never hangs on a key.
 int bios_read_key() {
     dos_flush_stdout();
+    if (dos_break_pending()) return kKeyEsc;
     int key;
     if (scripted_key_next(&key)) return key;
     if (!tty_enter_raw()) return kKeyEsc;

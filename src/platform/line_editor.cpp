@@ -1,5 +1,6 @@
 #include "platform/line_editor.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_stdout.h"
+#include "platform/interrupt.h"
 #include "platform/tty.h"
 
 namespace {
@@ -17,6 +19,7 @@ struct LineEditor {
     bool ready;
     CompletionSource commands;
     int nextCommand; // where the search for the next completion goes on
+    bool dropped;    // Ctrl-C ended the line being edited
 };
 LineEditor g_editor;
 
@@ -56,6 +59,36 @@ int accept_in_place(int, int) {
     return 0;
 }
 
+// What a Ctrl-C at the prompt reads as. With the terminal's signals on, the terminal itself never sends it.
+constexpr int kBreakKey = 3;
+
+// Keys one at a time, as readline's own reader takes them, except that a Ctrl-C is seen: readline's handling
+// of the signal runs first (it echoes ^C and gives the terminal its mode back and forth, and our handler
+// runs inside it), then the Ctrl-C is taken and read as kBreakKey. One that came after the last command was over
+// is read the same way.
+int read_key(FILE* stream) {
+    // readline may have handled the signal itself after the last key was read.
+    if (dos_break_take()) return kBreakKey;
+    for (;;) {
+        unsigned char c;
+        const ssize_t n = read(fileno(stream), &c, 1);
+        if (n == 1) {
+            break_key_typed();
+            return c;
+        }
+        if (n == 0 || errno != EINTR) return EOF;
+        rl_check_signals();
+        if (dos_break_take()) return kBreakKey;
+    }
+}
+
+// The line typed so far is dropped, and the caller shows a fresh prompt.
+int drop_line(int, int) {
+    g_editor.dropped = true;
+    rl_done = 1;
+    return 0;
+}
+
 void set_up() {
     g_editor.ready = true;
     rl_readline_name = "gradix";
@@ -68,6 +101,8 @@ void set_up() {
     rl_variable_bind("completion-ignore-case", "on"); // names are found regardless of case
     rl_bind_key('\r', accept_in_place);
     rl_bind_key('\n', accept_in_place);
+    rl_getc_function = read_key;
+    rl_bind_key(kBreakKey, drop_line);
 }
 
 bool has_text(const char* line) {
@@ -87,8 +122,14 @@ int line_editor_read(char* buf, int capacity, bool* truncated) {
     char prompt[256];
     stdout_take_open_line(prompt, sizeof prompt);
     if (!g_editor.ready) set_up();
+    g_editor.dropped = false;
     char* line = readline(prompt);
     if (!line) return -1;
+    if (g_editor.dropped) {
+        free(line);
+        buf[0] = '\0';
+        return 0;
+    }
     if (has_text(line)) add_history(line);
     const size_t length = strlen(line);
     const size_t kept =

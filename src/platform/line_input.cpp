@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/interrupt.h"
 #include "platform/line_editor.h"
 #include "platform/tty.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 // One byte at a time, so nothing beyond the line is taken from standard input: a child program or a later
 // read finds the rest where it was. The line feed ends a line and a carriage return just before it is
-// dropped; a carriage return at the very end of the input counts as a line end too.
+// dropped; a carriage return at the very end of the input counts as a line end too. A Ctrl-C drops what was
+// read of the line, so that the caller shows a fresh prompt.
 int read_plain_line(char* buf, int capacity, bool* truncated) {
     int count = 0;
     bool any = false;
@@ -24,8 +26,14 @@ int read_plain_line(char* buf, int capacity, bool* truncated) {
     for (;;) {
         char c;
         const ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (!dos_break_take()) continue;
+            buf[0] = '\0';
+            *truncated = false;
+            return 0;
+        }
         if (n <= 0) break; // a read error ends the input like its end
+        break_key_typed();
         any = true;
         if (c == '\n') break;
         if (pendingReturn) keep('\r');

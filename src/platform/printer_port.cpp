@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kReady = kPrinterNotBusy | kPrinterSelected;
 
 struct PrinterPort {
-    int fd;  // the file or device behind port 0; -1 until it is opened
+    int fd; // the file or device behind port 0; -1 until it is opened
 };
 PrinterPort g_printerPort = {-1};
 
@@ -34,7 +34,7 @@ uint8_t print_byte(uint8_t byte) {
     return static_cast<uint8_t>(kPrinterSelected | (errno == ENOSPC ? kPrinterOutOfPaper : kPrinterIoError));
 }
 
-}  // namespace
+} // namespace
 
 // A port with nothing behind it answers no handshake: the BIOS gives up waiting and reports a time-out.
 uint8_t bios_printer(uint8_t function, uint16_t port, uint8_t byte) {

@@ -4,12 +4,15 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "platform/interrupt.h"
 #include "platform/tty.h"
 
 namespace {
 
 struct ProcessState {
     void (*onEnd)();
+    volatile sig_atomic_t breakPending; // a Ctrl-C that no command or prompt has taken yet
+    volatile sig_atomic_t breakTaken;   // the last Ctrl-C was taken, and no key has been typed since
 };
 ProcessState g_process;
 
@@ -20,6 +23,14 @@ void end_by_signal(int number) {
     tty_leave_raw();
     if (g_process.onEnd) g_process.onEnd();
     _exit(128 + number);
+}
+
+// Ctrl-C asks the running command to stop, as DOS's Ctrl-Break check does; only a flag is set here. One that
+// comes before the last was taken (a command that does not stop), or right after it with no key typed in
+// between, means the user wants out: the program ends as for SIGTERM.
+void interrupt_by_signal(int number) {
+    if (g_process.breakPending || g_process.breakTaken) end_by_signal(number);
+    g_process.breakPending = 1;
 }
 
 void install(int number, void (*handler)(int)) {
@@ -58,10 +69,29 @@ void catch_unless_ignored(int number, void (*handler)(int)) {
 void platform_init(void (*on_end)()) {
     g_process.onEnd = on_end;
     bios_ticks(); // the tick count starts with the program
-    catch_unless_ignored(SIGINT, end_by_signal);
+    catch_unless_ignored(SIGINT, interrupt_by_signal);
     catch_unless_ignored(SIGTERM, end_by_signal);
     catch_unless_ignored(SIGHUP, end_by_signal);
     catch_unless_ignored(SIGTSTP, stop_by_signal);
+    // A limit on the size of files is a full disk to the program: the write fails and is reported as such,
+    // rather than the process being ended.
+    install(SIGXFSZ, SIG_IGN);
+}
+
+bool dos_break_pending() {
+    return g_process.breakPending != 0;
+}
+
+// breakTaken is set before breakPending is cleared, so a Ctrl-C in between still counts as a second one.
+bool dos_break_take() {
+    if (!g_process.breakPending) return false;
+    g_process.breakTaken = 1;
+    g_process.breakPending = 0;
+    return true;
+}
+
+void break_key_typed() {
+    g_process.breakTaken = 0;
 }
 
 bool platform_stdin_is_terminal() {

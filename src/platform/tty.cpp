@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/dos.h"
 #include "platform/fd_io.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -77,12 +79,16 @@ bool tty_byte_waiting(int timeoutMs) {
     }
 }
 
+// A Ctrl-C ends the wait for a key as if the terminal had gone.
 int tty_read_byte() {
     for (;;) {
         unsigned char c;
         const ssize_t n = read(g_tty.fd, &c, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
+        if (n == 1) {
+            break_key_typed();
+            return c;
+        }
+        if (n < 0 && errno == EINTR && !dos_break_pending()) continue;
         return -1;
     }
 }

@@ -7,10 +7,10 @@
 #include "print/paintjet_patterns.h"
 
 struct ColourDither {
-    bool newJob;  // set by the printer routine before the first line; the buffers are then taken and cleared
+    bool newJob; // set by the printer routine before the first line; the buffers are then taken and cleared
     const PatternTable* patterns;
     const PatternCube* cube;
-    ErrorRows errors[3];  // red, green, blue
+    ErrorRows errors[3]; // red, green, blue
 };
 
 // Turns width pixels of the three input lines (each starting at the first printed column) into width

@@ -25,7 +25,7 @@ int set_up(GreyDither& dither) {
 
 void make_dot_row(GreyDither& dither, uint32_t dots, const uint8_t* in) {
     ErrorRows& errors = dither.errors;
-    const uint8_t* left = dither.made - 1;  // left[i] is the dot before dot i
+    const uint8_t* left = dither.made - 1; // left[i] is the dot before dot i
     error_rows_start_line(errors);
     for (uint32_t i = 0; i < dots; ++i) {
         int v = in[i / 2] + error_rows_take(errors, i);
@@ -51,7 +51,7 @@ void pack(const GreyDither& dither, uint32_t dots, uint8_t* out) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int grey_dither_line(GreyDither& dither, uint32_t width, const uint8_t* in, uint8_t* first, uint8_t* second) {
     if (dither.newJob) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kMaxWidth = kMaxDots / 2;  // 2400 dots, 8 inches at 300 dots per inch
+constexpr int kMaxWidth = kMaxDots / 2; // 2400 dots, 8 inches at 300 dots per inch
 
 int print_lines(const PrintJob& job, const ImageBuffer& img, int width, GreyDither& dither) {
     const int n = (2 * width + 7) / 8;
@@ -36,12 +36,13 @@ int print_lines(const PrintJob& job, const ImageBuffer& img, int width, GreyDith
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int print_laserjet() {
     const ImageBuffer& img = img_new();
     if (img.planes != 1 || (img.flags & kFlagMapped)) {
-        con_print("Image must be grayscale to print on LaserJet.  Issue GRAY command,\r\nthen PRINT again.\r\n");
+        con_print(
+            "Image must be grayscale to print on LaserJet.  Issue GRAY command,\r\nthen PRINT again.\r\n");
         return kOk;
     }
     // At 300 dots per inch a toner dot spills into its white neighbours more than at lower resolutions, so

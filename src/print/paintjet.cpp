@@ -65,17 +65,19 @@ int print_lines(const PrintJob& job, const ImageBuffer& img, int width) {
         if (rc) return rc;
         show_progress(static_cast<long>(y));
     }
-    for (PlaneStream* s : planes) ps_close(s);
+    for (PlaneStream* s : planes)
+        ps_close(s);
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int print_paintjet() {
     const ImageBuffer& img = img_new();
     if (img.planes != 3) {
-        con_print("Image must be in full color format for printing on the\r\nHP PaintJet.  Issue COLOR and/or "
-                  "UNMAP commands as\r\nneeded and print again.\r\n");
+        con_print(
+            "Image must be in full color format for printing on the\r\nHP PaintJet.  Issue COLOR and/or "
+            "UNMAP commands as\r\nneeded and print again.\r\n");
         return kOk;
     }
     int width = 0;

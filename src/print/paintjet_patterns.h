@@ -9,7 +9,7 @@
 // white one (no ink).
 struct PrintPattern {
     uint16_t word;
-    uint8_t red;  // the pattern's colour as it prints, 0-255
+    uint8_t red; // the pattern's colour as it prints, 0-255
     uint8_t green;
     uint8_t blue;
 };

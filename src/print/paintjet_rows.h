@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-constexpr int kPaintJetMaxWidth = 720;                          // 1440 dots: 8 inches at 180 dots per inch
-constexpr int kPaintJetMaxPlaneBytes = (kPaintJetMaxWidth + 3) / 4;  // four pixels of two dots to a byte
+constexpr int kPaintJetMaxWidth = 720; // 1440 dots: 8 inches at 180 dots per inch
+constexpr int kPaintJetMaxPlaneBytes = (kPaintJetMaxWidth + 3) / 4; // four pixels of two dots to a byte
 
 // bytes[r][p]: dot row r (0 top, 1 bottom) of plane p (0 red, 1 green, 2 blue). Pixel k fills byte k / 4: its
 // left dot is bit 7 - 2 (k mod 4), its right dot bit 6 - 2 (k mod 4).

@@ -25,7 +25,7 @@ int16_t position_of(float value) {
     return static_cast<int16_t>(std::clamp<int32_t>(arg_integer(value), INT16_MIN, INT16_MAX));
 }
 
-}  // namespace
+} // namespace
 
 int cmd_print(int argc, CommandArg* argv) {
     if (img_new().planes == 0) return kErrEmpty;

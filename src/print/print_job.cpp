@@ -13,15 +13,15 @@
 namespace {
 
 // Raster width 2w dots (each pixel is two dots across) at 180 dots per inch, three planes, no compression,
-// the raster starting at the kept horizontal position.
+// the raster starting on row 0 at the kept horizontal position.
 void paintjet_header(char* dest, int width) {
     buf_print(dest, "\033&k%dW\033*t180R\033*r%ds3U\033*b%dM\033&a%dy%dX\033*r1A", 0, 2 * width, 0, 0,
               g_print.horizontalPosition);
 }
 
-// Reset, no perforation skip, portrait, no line wrap, margins cleared, raster at DPI.
+// Reset, no perforation skip, portrait, no line wrap, margins cleared (ESC 9), raster at DPI.
 void laserjet_header(char* dest, int) {
-    buf_print(dest, "\033E\033&l0e0O\033&s1C\033" "9\033*t%dR\033*r1A", g_settings.dpi);
+    buf_print(dest, "\033E\033&l0e0O\033&s1C\0339\033*t%dR\033*r1A", g_settings.dpi);
 }
 
 using HeaderFill = void (*)(char* dest, int width);
@@ -31,7 +31,9 @@ static_assert(kHeaderCount == kPrinterCount);
 
 constexpr char kTrailer[] = "\033*r0B\n\r\n";
 
-bool known_row(int printer) { return printer >= 0 && printer < kHeaderCount; }
+bool known_row(int printer) {
+    return printer >= 0 && printer < kHeaderCount;
+}
 
 // Every byte is offered even after one has failed, as the BIOS loop does; the block still counts as lost.
 int send_to_port(const uint8_t* bytes, size_t count) {
@@ -41,7 +43,7 @@ int send_to_port(const uint8_t* bytes, size_t count) {
     return failed ? kErrFileIo : kOk;
 }
 
-}  // namespace
+} // namespace
 
 int print_width(const ImageBuffer& img, int limit, int& width) {
     const int xOrigin = g_settings.xOrigin;
@@ -55,7 +57,8 @@ int job_start(PrintJob& job, int printer, int width) {
     job.printer = printer;
     job.slot = -1;
     if (g_settings.printFile[0] != '\0') {
-        job.slot = fs_open(g_settings.printFile, g_print.jobBlock, kJobBufferSize, kJobRecordSize, kWriteMode);
+        job.slot =
+            fs_open(g_settings.printFile, g_print.jobBlock, kJobBufferSize, kJobRecordSize, kWriteMode);
         if (job.slot < 0) return kErrFileIo;
     } else if (bios_printer(kPrinterInitialise, 0, 0) & kPrinterFailed) {
         return kErrFileIo;

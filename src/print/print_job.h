@@ -8,8 +8,8 @@
 #include "store/image.h"
 
 struct PrintJob {
-    int printer;  // the row of the printer table: selects the header
-    int slot;     // the file slot of PRINTFILE, or -1 when the job goes to the port
+    int printer; // the row of the printer table: selects the header
+    int slot;    // the file slot of PRINTFILE, or -1 when the job goes to the port
 };
 
 // The print width: the image's width less XORIGIN, at most limit pixels. Returns 0, or 9 when XORIGIN lies

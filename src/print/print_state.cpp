@@ -2,4 +2,6 @@
 
 PrintState g_print;
 
-void print_state_reset() { g_print = PrintState{}; }
+void print_state_reset() {
+    g_print = PrintState{};
+}

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 struct PrintState {
-    int16_t horizontalPosition;  // set by PRINT's argument and kept for later jobs; the PaintJet header uses it
-    uint8_t* jobBlock;           // the output file's buffer, taken by PRINT for the routine it runs; valid
-                                 // only while that PRINT command runs
+    int16_t
+        horizontalPosition; // set by PRINT's argument and kept for later jobs; the PaintJet header uses it
+    uint8_t* jobBlock;      // the output file's buffer, taken by PRINT for the routine it runs; valid
+                            // only while that PRINT command runs
 };
 extern PrintState g_print;
 void print_state_reset();

@@ -3,7 +3,7 @@
 
 struct PrinterEntry {
     const char* name;
-    int (*print)();  // prints the current image; returns a result code
+    int (*print)(); // prints the current image; returns a result code
 };
 constexpr int kPrinterCount = 2;
 extern const PrinterEntry kPrinterTable[kPrinterCount];

@@ -8,6 +8,10 @@ constexpr int kSlotCount = 6;
 constexpr int kReadMode = 1;
 constexpr int kWriteMode = 2;
 constexpr int kPathMax = 256;
+// The buffer callers give a slot for streaming: one system call per this many bytes. Every call costs
+// microseconds on Linux, so 8 KiB buffers spent more time in calls than in the copy itself; 128 KiB per open
+// file keeps even six open files under 1 MiB.
+constexpr uint32_t kStreamBufferBytes = 128 * 1024;
 
 struct FileSlot {
     int handle;         // 0: the slot is free

@@ -5,12 +5,11 @@
 #include "interp/arena.h"
 #include "interp/console.h"
 #include "interp/settings.h"
+#include "platform/dos.h"
 
 PlaneStream g_streams[kSlotCount];
 
 namespace {
-
-constexpr uint32_t kStreamBuffer = 8192;
 
 // Printed once per stream; after it the stream drops its lines, so the command still runs to its end.
 void warn_out_of_space(PlaneStream& s) {
@@ -27,9 +26,9 @@ void warn_out_of_space(PlaneStream& s) {
 PlaneStream* ps_open(int plane, const ImageBuffer& buf, int mode) {
     if (plane < 0 || plane > 2 || buf.width == 0) return nullptr;
     const size_t mark = mem_mark();
-    void* buffer = mem_alloc(size_t{buf.width} + kStreamBuffer);
+    void* buffer = mem_alloc(size_t{buf.width} + kStreamBufferBytes);
     if (!buffer) return nullptr;
-    const int slot = fs_open_private(plane_path(buf, plane), buffer, kStreamBuffer, buf.width, mode);
+    const int slot = fs_open_private(plane_path(buf, plane), buffer, kStreamBufferBytes, buf.width, mode);
     if (slot < 0) {
         mem_release(mark);
         return nullptr;
@@ -49,7 +48,10 @@ void ps_close(PlaneStream* s) {
     s->data = nullptr;
 }
 
+// Every long command passes here or through ps_write_line at each line, so this is where a Ctrl-C stops one:
+// the stream fails as an unusable slot does, and the command returns its failure for that.
 long ps_read_line(PlaneStream* s) {
+    if (dos_break_pending()) return 0;
     if (s->atEnd) {
         std::memset(s->data, 0, s->width);
         return s->width;
@@ -66,6 +68,7 @@ long ps_read_line(PlaneStream* s) {
 }
 
 long ps_write_line(PlaneStream* s) {
+    if (dos_break_pending()) return 0;
     if (s->atEnd) return s->width;
     const long result = fs_write(s->slot, s->width);
     if (result < 0) warn_out_of_space(*s);

@@ -198,6 +198,21 @@ class Parser {
     size_t pos_ = 0;
 };
 
+// A text that stands for bytes, each character below 256 being the byte of that value (as a program's output
+// is written into JSON); strings are parsed into UTF-8.
+inline std::string bytes_of(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
 // The value of a whole JSON text; null when the text is not JSON.
 inline Value parse(const std::string& text) {
     Value v;

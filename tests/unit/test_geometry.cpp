@@ -96,8 +96,9 @@ TEST_F(GeometryTest, RotateRefusalsLeaveTheImages) {
     load(ops_test::random_picture(3, 5, 3, 4));
     for (const char* line : {"rotate 0", "rotate 360", "rotate 45", "rotate -90", "rotate -450"})
         expect_refused(line, 1);
-    arena_reset_for_tests(64 * 1024);
-    load(ops_test::random_picture(300, 300, 1, 5));
+    // Room for the load's two streams of 128 KiB, not for the 640000-byte turned plane.
+    arena_reset_for_tests(512 * 1024);
+    load(ops_test::random_picture(800, 800, 1, 5));
     expect_refused("rotate", 2);
 }
 

@@ -54,21 +54,6 @@ std::string sample_name(const ::testing::TestParamInfo<Sample>& info) {
     return name + "_" + kVariants[info.param.variant].key;
 }
 
-// The manifest's texts stand for bytes: each character below 256 is the byte of that value (the parser gives
-// UTF-8).
-std::string as_bytes(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
-}
-
 class GifManifest : public gif_test::GifTest, public ::testing::WithParamInterface<Sample> {
   protected:
     // Rows a load wrote: the length of each plane file over the width.
@@ -104,7 +89,7 @@ TEST_P(GifManifest, LoadsAndSavesAsRecorded) {
         EXPECT_EQ(rc_, v->integer());
     }
     if (const json_lite::Value* v = given(load, "stdout")) {
-        EXPECT_EQ(out, as_bytes(v->text));
+        EXPECT_EQ(out, json_lite::bytes_of(v->text));
     }
     if (const json_lite::Value* v = given(load, "error")) {
         EXPECT_NE(out.find(v->text + "\r\n"), std::string::npos);

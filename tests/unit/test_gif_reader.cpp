@@ -36,11 +36,14 @@ Bytes pixels_of(int width, int height, int colours) {
 
 // A 4-colour picture, not interlaced (or with its rows stored in interlaced order).
 Bytes simple_gif(int width, int height, bool interlaced = false) {
+    // Rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then the odd ones.
+    constexpr int kFirst[] = {0, 4, 2, 1};
+    constexpr int kStep[] = {8, 8, 4, 2};
     const Bytes px = pixels_of(width, height, 4);
     Bytes stored;
     for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
-        const int first = interlaced ? std::vector<int>{0, 4, 2, 1}[pass] : 0;
-        const int step = interlaced ? std::vector<int>{8, 8, 4, 2}[pass] : 1;
+        const int first = interlaced ? kFirst[pass] : 0;
+        const int step = interlaced ? kStep[pass] : 1;
         for (int y = first; y < height; y += step)
             stored.insert(stored.end(), px.begin() + y * width, px.begin() + (y + 1) * width);
     }
@@ -474,6 +477,16 @@ TEST_F(GifReaderTest, DataEndingEarlyLeavesTheRestUnwritten) {
     EXPECT_EQ(rc_, 0);
     EXPECT_NE(out.find("\rGIF terminator not found.\r\n"), std::string::npos);
     EXPECT_EQ(stored_bytes(), 4u);
+}
+
+TEST_F(GifReaderTest, EvenRowsLostOnAFullDiskFailTheLoad) {
+    // The pass file cannot take the even rows of a 300 x 300 image: the loss is found before any of them is
+    // read back, and the pass file is gone afterwards.
+    write_file("t.gif", simple_gif(300, 300, true));
+    const int rc =
+        store_test::in_child_with_file_limit(20000, [] { return store_test::run_line("GLOAD T"); });
+    EXPECT_EQ(rc, kErrFileIo);
+    EXPECT_FALSE(std::filesystem::exists("intpass0.tmp"));
 }
 
 TEST_F(GifReaderTest, CommandArgumentsFilesAndPendingTransforms) {

@@ -22,12 +22,12 @@ std::string laserjet_header(int dpi) {
 }
 
 std::string paintjet_header(int dots, int position) {
-    return "\033&k0W\033*t180R\033*r" + std::to_string(dots) + "s3U\033*b0M\033&a0y" + std::to_string(position) +
-           "X\033*r1A";
+    return "\033&k0W\033*t180R\033*r" + std::to_string(dots) + "s3U\033*b0M\033&a0y" +
+           std::to_string(position) + "X\033*r1A";
 }
 
 struct Transfer {
-    char kind;  // 'V' or 'W'
+    char kind; // 'V' or 'W'
     Bytes data;
 };
 
@@ -45,7 +45,8 @@ Job split(const Bytes& bytes) {
     job.header = all.substr(0, pos);
     while (pos != std::string::npos && all.compare(pos, 3, "\033*b") == 0) {
         size_t end = pos + 3;
-        while (end < all.size() && std::isdigit(static_cast<unsigned char>(all[end]))) ++end;
+        while (end < all.size() && std::isdigit(static_cast<unsigned char>(all[end])))
+            ++end;
         const size_t n = std::stoul(all.substr(pos + 3, end - pos - 3));
         job.transfers.push_back({all[end], Bytes(bytes.begin() + static_cast<long>(end) + 1,
                                                  bytes.begin() + static_cast<long>(end + 1 + n))});
@@ -86,8 +87,9 @@ class PrintTest : public ops_test::OpsTest {
 TEST_F(PrintTest, LaserJetJob) {
     load(random_picture(100, 50, 1, 1));
     printer("LASERJET");
-    EXPECT_EQ(run("print"), "Printing...\r\n\rLine    8\rLine   16\rLine   24\rLine   32\rLine   40\rLine   48"
-                            "\rDone.    \r\n");
+    EXPECT_EQ(run("print"),
+              "Printing...\r\n\rLine    8\rLine   16\rLine   24\rLine   32\rLine   40\rLine   48"
+              "\rDone.    \r\n");
     EXPECT_EQ(lastResult_, 0);
     const Job job = split(read_file("job.prn"));
     EXPECT_EQ(job.header, laserjet_header(300));
@@ -117,7 +119,7 @@ TEST_F(PrintTest, WidthLimitsAndOrigin) {
         const char* printer;
         int width, planes, xorigin;
         size_t n;
-        int headerDots;  // PaintJet only
+        int headerDots; // PaintJet only
     } cases[] = {
         {"PAINTJET", 1000, 3, 0, 180, 1440}, {"PAINTJET", 100, 3, 20, 20, 160}, {"PAINTJET", 1, 3, 0, 1, 2},
         {"LASERJET", 1300, 1, 0, 300, 0},    {"LASERJET", 100, 1, 20, 20, 0},   {"LASERJET", 1, 1, 0, 1, 0},
@@ -143,7 +145,8 @@ TEST_F(PrintTest, OriginPrintsFromItsColumn) {
         Picture cut{80, 6, 0, {}};
         for (const Bytes& plane : full.planes) {
             Bytes part;
-            for (int y = 0; y < 6; ++y) part.insert(part.end(), plane.begin() + y * 100 + 20, plane.begin() + y * 100 + 100);
+            for (int y = 0; y < 6; ++y)
+                part.insert(part.end(), plane.begin() + y * 100 + 20, plane.begin() + y * 100 + 100);
             cut.planes.push_back(part);
         }
         printer(planes == 3 ? "PAINTJET" : "LASERJET", "cut.prn");
@@ -297,4 +300,4 @@ TEST_F(PrintTest, ParallelPortOutOfPaper) {
     EXPECT_EQ(lastResult_, 3);
 }
 
-}  // namespace
+} // namespace

@@ -19,12 +19,13 @@ class DitherTest : public ::testing::Test {
     void SetUp() override { arena_reset_for_tests(); }
 };
 
-// --- Grey ditherer -------------------------------------------------------------------------------------------
+// --- Grey ditherer
+// -------------------------------------------------------------------------------------------
 
 struct GreyRun {
     GreyDither dither{};
     uint32_t width;
-    std::vector<Bytes> rows;  // two dot rows per image line, packed
+    std::vector<Bytes> rows; // two dot rows per image line, packed
 
     GreyRun(uint32_t w, int16_t k, bool bottomUp = false) : width(w) {
         dither.newJob = true;
@@ -33,7 +34,7 @@ struct GreyRun {
     }
     void line(const Bytes& in) {
         const size_t n = (2 * width + 7) / 8;
-        Bytes first(n, 0xAA), second(n, 0x55);  // the ditherer clears them
+        Bytes first(n, 0xAA), second(n, 0x55); // the ditherer clears them
         ASSERT_EQ(grey_dither_line(dither, width, in.data(), first.data(), second.data()), 0);
         rows.push_back(first);
         rows.push_back(second);
@@ -50,18 +51,20 @@ struct GreyRun {
 TEST_F(DitherTest, GreyWhiteAndBlackLeaveNoError) {
     for (const int level : {255, 0}) {
         GreyRun run(13, 70);
-        for (int y = 0; y < 4; ++y) run.line(Bytes(13, static_cast<uint8_t>(level)));
+        for (int y = 0; y < 4; ++y)
+            run.line(Bytes(13, static_cast<uint8_t>(level)));
         for (size_t r = 0; r < run.rows.size(); ++r)
-            for (size_t i = 0; i < 26; ++i) ASSERT_EQ(run.dot(r, i), level == 0) << level << " " << r << " " << i;
+            for (size_t i = 0; i < 26; ++i)
+                ASSERT_EQ(run.dot(r, i), level == 0) << level << " " << r << " " << i;
         EXPECT_TRUE(run.errors_clear()) << level;
         EXPECT_EQ(run.rows[0].back() & 0x3F, 0) << "dots past the line stay clear";
     }
 }
 
 // Worked by hand for a line of 128. Dot 0 is white, e = -127: t3 = -21 goes right, t1 = -12 waits. Dot 1:
-// 107, black, e = 107 (t3 17, t1 10). Dot 2: 128 - 12 + 17 = 133, white beside a black dot, e = 133 - 255 + K.
-// With K = 70, e = -52 (t3 -9): dot 3 gets 128 + 10 - 9 = 129, white. With K = 20, e = -102 (t3 -17): dot 3
-// gets 121, black.
+// 107, black, e = 107 (t3 17, t1 10). Dot 2: 128 - 12 + 17 = 133, white beside a black dot, e = 133 - 255 +
+// K. With K = 70, e = -52 (t3 -9): dot 3 gets 128 + 10 - 9 = 129, white. With K = 20, e = -102 (t3 -17): dot
+// 3 gets 121, black.
 TEST_F(DitherTest, GreyMidLevelAndTheNeighbourCorrection) {
     const struct {
         int16_t k;
@@ -84,7 +87,8 @@ TEST_F(DitherTest, GreyBlackDotAboveRaisesTheError) {
     auto blacks = [](const GreyRun& run) {
         int n = 0;
         for (size_t r = 0; r < run.rows.size(); ++r)
-            for (size_t i = 0; i < 128; ++i) n += run.dot(r, i);
+            for (size_t i = 0; i < 128; ++i)
+                n += run.dot(r, i);
         return n;
     };
     EXPECT_LT(blacks(strong), blacks(none));
@@ -99,12 +103,14 @@ TEST_F(DitherTest, GreyBottomUpMirrorsTheDots) {
     std::mt19937 gen(7);
     for (int y = 0; y < 6; ++y) {
         Bytes in(w);
-        for (uint8_t& v : in) v = static_cast<uint8_t>(gen());
+        for (uint8_t& v : in)
+            v = static_cast<uint8_t>(gen());
         ahead.line(in);
         mirrored.line(in);
     }
     for (size_t r = 0; r < ahead.rows.size(); ++r) {
-        for (size_t i = 0; i < 2 * w; ++i) ASSERT_EQ(mirrored.dot(r, i), ahead.dot(r, 2 * w - 1 - i)) << r << " " << i;
+        for (size_t i = 0; i < 2 * w; ++i)
+            ASSERT_EQ(mirrored.dot(r, i), ahead.dot(r, 2 * w - 1 - i)) << r << " " << i;
         ASSERT_EQ(mirrored.rows[r].back() & 0x3F, 0);
     }
 }
@@ -113,14 +119,16 @@ TEST_F(DitherTest, GreyBottomUpMirrorsTheDots) {
 TEST_F(DitherTest, GreyOnePixelWide) {
     GreyRun run(1, 20);
     std::mt19937 gen(3);
-    for (int y = 0; y < 40; ++y) run.line(Bytes(1, static_cast<uint8_t>(gen())));
+    for (int y = 0; y < 40; ++y)
+        run.line(Bytes(1, static_cast<uint8_t>(gen())));
     for (const Bytes& row : run.rows) {
         ASSERT_EQ(row.size(), 1u);
         EXPECT_EQ(row[0] & 0x3F, 0);
     }
 }
 
-// --- Colour ditherer -----------------------------------------------------------------------------------------
+// --- Colour ditherer
+// -----------------------------------------------------------------------------------------
 
 struct ColourRun {
     ColourDither dither{};
@@ -150,7 +158,8 @@ TEST_F(DitherTest, ColourBlackAndWhite) {
     for (const auto& c : cases) {
         ColourRun run(9);
         for (int y = 0; y < 5; ++y)
-            for (uint8_t k : run.line(c.level, c.level, c.level)) ASSERT_EQ(k, c.pattern) << int{c.level};
+            for (uint8_t k : run.line(c.level, c.level, c.level))
+                ASSERT_EQ(k, c.pattern) << int{c.level};
     }
 }
 
@@ -164,14 +173,15 @@ TEST_F(DitherTest, ColourFieldAveragesToItsColour) {
         long count = 0;
         for (int y = 0; y < 48; ++y) {
             const Bytes out = run.line(c[0], c[1], c[2]);
-            if (y < 8) continue;  // the first lines settle
+            if (y < 8) continue; // the first lines settle
             for (uint8_t k : out) {
                 const PrintPattern& p = kPaintJetPatterns.entries[k];
                 sum[0] += p.red, sum[1] += p.green, sum[2] += p.blue;
                 ++count;
             }
         }
-        for (int p = 0; p < 3; ++p) EXPECT_NEAR(double(sum[p]) / count, c[p], 3.0) << int{c[0]} << " plane " << p;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_NEAR(double(sum[p]) / count, c[p], 3.0) << int{c[0]} << " plane " << p;
     }
 }
 
@@ -183,14 +193,15 @@ TEST_F(DitherTest, ColourOnePixelWide) {
     }
 }
 
-// --- PaintJet raster bytes -----------------------------------------------------------------------------------
+// --- PaintJet raster bytes
+// -----------------------------------------------------------------------------------
 
 // Word 0x1246: top left red (1), top right green (2), bottom left blue (4), bottom right cyan (6).
 TEST(PaintJetRows, DotsOfAPatternWord) {
     const struct {
         int pixel;
         int byte;
-        int left;  // bit of the pixel's left dot
+        int left; // bit of the pixel's left dot
     } cases[] = {{0, 0, 7}, {5, 1, 5}, {10, 2, 3}, {3, 0, 1}};
     for (const auto& c : cases) {
         std::vector<uint16_t> words(12, 0x0000);
@@ -220,4 +231,4 @@ TEST(PaintJetRows, WhiteLineOfThreePixels) {
         }
 }
 
-}  // namespace
+} // namespace

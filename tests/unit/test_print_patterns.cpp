@@ -17,7 +17,7 @@ std::array<int, 4> sorted_dots(uint16_t word) {
 TEST(PaintJetPatterns, StrictlyIncreasingByTheirDots) {
     for (int i = 0; i < kPatternCount; ++i) {
         const uint16_t word = kPaintJetPatterns.entries[i].word;
-        EXPECT_EQ(word & 0x8888, 0) << "index " << i;  // every dot colour has three bits
+        EXPECT_EQ(word & 0x8888, 0) << "index " << i; // every dot colour has three bits
         if (i == 0) continue;
         EXPECT_LT(sorted_dots(kPaintJetPatterns.entries[i - 1].word), sorted_dots(word)) << i;
     }
@@ -28,8 +28,8 @@ TEST(PaintJetPatterns, MeasuredRows) {
         int index;
         PrintPattern pattern;
     } rows[] = {
-        {0, {0x0000, 11, 11, 15}},    {1, {0x0001, 17, 12, 18}},     {2, {0x0002, 10, 15, 19}},
-        {4, {0x0004, 10, 11, 20}},    {5, {0x0110, 29, 14, 22}},     {84, {0x1557, 145, 22, 53}},
+        {0, {0x0000, 11, 11, 15}},     {1, {0x0001, 17, 12, 18}},      {2, {0x0002, 10, 15, 19}},
+        {4, {0x0004, 10, 11, 20}},     {5, {0x0110, 29, 14, 22}},      {84, {0x1557, 145, 22, 53}},
         {168, {0x6777, 97, 149, 200}}, {169, {0x7777, 229, 224, 216}},
     };
     for (const auto& row : rows) {
@@ -52,7 +52,8 @@ TEST(PaintJetCube, NearestPatternToEachCellCentre) {
                 long bestDistance = 0;
                 for (int k = 0; k < kPatternCount; ++k) {
                     const PrintPattern& p = kPaintJetPatterns.entries[k];
-                    const long dr = p.red - (16 * r + 8), dg = p.green - (16 * g + 8), db = p.blue - (16 * b + 8);
+                    const long dr = p.red - (16 * r + 8), dg = p.green - (16 * g + 8),
+                               db = p.blue - (16 * b + 8);
                     const long d = dr * dr + dg * dg + db * db;
                     if (best < 0 || d < bestDistance) best = k, bestDistance = d;
                 }
@@ -79,4 +80,4 @@ TEST(PaintJetCube, TieGoesToTheLowerIndex) {
     EXPECT_EQ(cube->index[0], 7);
 }
 
-}  // namespace
+} // namespace

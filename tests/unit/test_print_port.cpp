@@ -15,14 +15,16 @@ class PrinterPortTest : public ::testing::Test {
     void SetUp() override {
         unsetenv("GX_LPT1");
         printer_port_reset_for_tests();
-        path_ = std::filesystem::temp_directory_path() / ("gx-lpt-" + std::to_string(getpid()));
-        std::filesystem::remove(path_);
+        char pattern[] = "/tmp/gx-lpt-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ / "lpt1";
     }
     void TearDown() override {
         printer_port_reset_for_tests();
         unsetenv("GX_LPT1");
-        std::filesystem::remove(path_);
+        std::filesystem::remove_all(dir_);
     }
+    std::filesystem::path dir_;
     std::filesystem::path path_;
 };
 
@@ -36,7 +38,8 @@ TEST_F(PrinterPortTest, NoPrinterAttached) {
 TEST_F(PrinterPortTest, BytesReachTheFile) {
     setenv("GX_LPT1", path_.c_str(), 1);
     EXPECT_EQ(bios_printer(kPrinterInitialise, 0, 0), kPrinterNotBusy | kPrinterSelected);
-    for (const char c : std::string("\033E\0\xff", 4)) EXPECT_EQ(bios_printer(kPrinterPrintByte, 0, c), 0x90);
+    for (const char c : std::string("\033E\0\xff", 4))
+        EXPECT_EQ(bios_printer(kPrinterPrintByte, 0, c), 0x90);
     EXPECT_EQ(bios_printer(kPrinterPrintByte, 1, 'x'), kPrinterTimeOut) << "only port 0 has a printer";
     std::ifstream in(path_, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\033E\0\xff", 4));
@@ -51,4 +54,4 @@ TEST_F(PrinterPortTest, Failures) {
     EXPECT_EQ(bios_printer(kPrinterInitialise, 0, 0), kPrinterTimeOut);
 }
 
-}  // namespace
+} // namespace

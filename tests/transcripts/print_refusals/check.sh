@@ -1,0 +1,2 @@
+# Nothing was sent: the print file was never made.
+test ! -e never.prn
