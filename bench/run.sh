@@ -5,7 +5,8 @@
 #   bench/run.sh            every operation on 2000 x 2000 and 8000 x 8000
 # Environment: BENCH_SIZES ("2000 8000"), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 120),
 # BENCH_ONLY (a regular expression on the row names, e.g. "sharpen|median"), BENCH_CACHE (bench/.cache),
-# BENCH_BUILD (build-bench, a Release build made here), BENCH_OUT (a copy of the table in Markdown).
+# BENCH_BUILD (build-bench, a Release build made here), BENCH_OUT (a copy of the table in Markdown),
+# BENCH_SCRATCH (where the programs write, $BENCH_CACHE/scratch; give two runs at once their own).
 # Pictures are made once into the cache and reused; every program reads them warm from the page cache.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,8 +26,8 @@ gx=$build/gradix
 im=$(command -v convert-im6.q16 || command -v convert)
 
 mkdir -p "$cache"
-scratch=$cache/scratch
-rm -rf "$scratch" && mkdir -p "$scratch"
+scratch=${BENCH_SCRATCH:-$cache/scratch}
+rm -rf "$scratch" && mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd)
 for s in $sizes; do
     if [ ! -f "$cache/done.$s" ]; then
         echo "making the $s x $s pictures..." >&2
@@ -175,6 +176,10 @@ for s in $sizes; do
     op transform "TRANSFORM (BRIGHTEN 20): add 20, clamped" "BRIGHTEN 20;TRANSFORM" $((18 * n)) \
         "-evaluate Add 7.8431%" "-operator All Add 7.8431%" "vips linear $C.PPM out.ppm 1 20 --uchar" \
         "pamfunc -adder=20 $C.PPM >out.ppm"
+    # Twenty stacked point transforms cost what one does: they are composed into the tables first.
+    op transform20_ "TRANSFORM after 20 point transforms" \
+        "$(for i in 1 2 3 4; do printf 'BRIGHTEN 10;CONTRAST 20;GAMMA 1.2;NEGATE;DARKEN 5;'; done)TRANSFORM" \
+        $((18 * n)) "" "" "" ""
     op gray "GRAY: colour to one luma plane" "GRAY" $((12 * n)) \
         "-grayscale Rec601Luma" "-colorspace Gray" "vips colourspace $C.PPM out.pgm b-w" "ppmtopgm $C.PPM >out.pgm"
     op sharpen "SHARPEN: 3x3 Laplacian 9a - N" "SHARPEN" $((18 * n)) \

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/adapter.h"
+#include "formats/gif.h"
 #include "interp/console.h"
 #include "interp/dispatch.h"
 #include "interp/help.h"
@@ -141,6 +142,7 @@ int program_main(int argc, char** argv) {
     settings_reset();
     script_args_reset();
     histogram_state_reset();
+    gif_state_reset();
     start_up();
     const char* scriptArgs[kMaxArgs];
     int count = 0;

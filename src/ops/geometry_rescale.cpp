@@ -1,5 +1,6 @@
 #include "ops/geometry_rescale.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -25,14 +26,31 @@ struct Phase {
     }
 };
 
+// Division by a line length fixed for the whole line, truncated toward zero like "/", as a multiply and a
+// shift: a hardware division per byte was most of the resampling's time. Exact for |x| < 2^25, which every
+// dividend below stays under (at most 255 times two 16-bit lengths).
+struct Divisor {
+    uint64_t magic;
+    int shift;
+    explicit Divisor(uint32_t m) : magic(0), shift(25 + std::bit_width(m)) {
+        magic = ((uint64_t{1} << shift) + m - 1) / m;
+    }
+    int32_t of(int32_t x) const {
+        const auto magnitude = static_cast<uint64_t>(x < 0 ? -int64_t{x} : x);
+        const auto q = static_cast<int32_t>((magnitude * magic) >> shift);
+        return x < 0 ? -q : q;
+    }
+};
+
 // Linear interpolation at source position k * n / m; past the last source byte the last byte repeats.
 void enlarge_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
     int32_t a = s[0];
     int32_t b = n > 1 ? s[1] : s[0];
     int32_t i = 0;
     Phase phase{n, m};
+    const Divisor byM(static_cast<uint32_t>(m));
     for (int32_t k = 0; k < m; ++k) {
-        d[k] = static_cast<uint8_t>(a + (b - a) * phase.t / m);
+        d[k] = static_cast<uint8_t>(a + byM.of((b - a) * phase.t));
         if (!phase.advance()) continue;
         ++i;
         a = b;
@@ -46,14 +64,16 @@ void enlarge_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
 void reduce_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
     int32_t acc = 0;
     Phase phase{m, n};
+    const Divisor byM(static_cast<uint32_t>(m));
+    const Divisor byN(static_cast<uint32_t>(n));
     for (int32_t j = 0; j < n; ++j) {
         if (!phase.advance()) {
             acc += s[j];
             continue;
         }
-        acc += s[j] * (m - phase.t) / m;
-        *d++ = static_cast<uint8_t>(acc * m / n);
-        acc = s[j] * phase.t / m;
+        acc += byM.of(s[j] * (m - phase.t));
+        *d++ = static_cast<uint8_t>(byN.of(acc * m));
+        acc = byM.of(s[j] * phase.t);
     }
 }
 

@@ -1,0 +1,342 @@
+// Ctrl-C and SIGTERM against the real program: gradix runs at the prompt on a pseudo-terminal, the test types
+// at it (Ctrl-C as the byte the terminal turns into SIGINT) and reads what the screen would show.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/interrupt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kPictureSide = 200;
+constexpr const char* kCtrlC = "\x03";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n\n";
+        else if (static_cast<unsigned char>(c) < 32) out += "^" + std::string(1, static_cast<char>(c + 64));
+        else out += c;
+    }
+    return out;
+}
+
+// The sizes of the plane files, by name.
+std::map<std::string, uintmax_t> plane_sizes(const fs::path& dir) {
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("gxtemp", 0) == 0 && entry.path().extension() == ".r8") sizes[name] = entry.file_size();
+    }
+    return sizes;
+}
+
+// gradix on a pseudo-terminal, started at its prompt in a directory of its own holding a grey picture PIC.
+class InterruptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gx-interrupt-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::ofstream picture(dir_ / "pic.r8", std::ios::binary);
+        for (int i = 0; i < kPictureSide * kPictureSide; ++i) picture.put(static_cast<char>(i * 7 % 251));
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        fs::remove_all(dir_);
+    }
+
+    void start(const char* option = nullptr) {
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            // The program's own line ends reach the screen unchanged, so the test sees its bytes.
+            termios mode{};
+            tcgetattr(STDIN_FILENO, &mode);
+            mode.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+            tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            unsetenv("TMP");
+            setenv("INIT", dir_.c_str(), 1); // no initialisation file is found
+            setenv("TERM", "dumb", 1);
+            setenv("GX_VIDEO", "none", 1);
+            execl(GX_GRADIX_BINARY, "gradix", "-S", option, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(expect("GX>"));
+    }
+
+    // Reads until text has appeared since the last expect; the screen seen so far is kept in screen_.
+    bool expect(const std::string& text) {
+        const auto end = Clock::now() + kPatience;
+        while (screen_.find(text, seen_) == std::string::npos) {
+            if (Clock::now() > end || !read_some(100)) {
+                ADD_FAILURE() << "waited for \"" << printable(text) << "\" after:\n" << printable(screen_.substr(seen_));
+                return false;
+            }
+        }
+        seen_ = screen_.find(text, seen_) + text.size();
+        return true;
+    }
+
+    // False once the terminal is gone (the program ended).
+    bool read_some(int timeoutMs) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return true;
+        char buf[4096];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        screen_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    // Types a command line and waits for the next prompt.
+    void command(const std::string& line) {
+        type(line + "\r");
+        ASSERT_TRUE(expect(line));
+        ASSERT_TRUE(expect("GX>")) << line << " gave:\n" << screen_.substr(seen_);
+    }
+
+    // The exit status once the program has ended, -1 when it did not end in time.
+    int wait_for_end() {
+        const auto end = Clock::now() + kPatience;
+        while (Clock::now() < end) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            read_some(20);
+        }
+        return -1;
+    }
+
+    // The line discipline's flags, as the program left them: editing and echo are back on after a clean end.
+    bool terminal_restored() const {
+        termios mode{};
+        if (tcgetattr(master_, &mode) != 0) return false;
+        return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+    }
+
+    // Starts a command and types Ctrl-C once it is writing its first plane file (its output is not shown
+    // before it ends, so the files tell how far it got).
+    void interrupt_while_writing(const std::string& line) {
+        const auto before = plane_sizes(dir_);
+        type(line + "\r");
+        const auto end = Clock::now() + kPatience;
+        while (plane_sizes(dir_) == before && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        type(kCtrlC);
+    }
+
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string screen_;
+    size_t seen_ = 0;
+};
+
+TEST_F(InterruptTest, LongCommandFailsAndUndoBringsThePreviousImageBack) {
+    start();
+    command("RLOAD PIC 200 200 MONO");
+    command("EXPAND 4000 4000");
+    command("RSAVE BEFORE");
+    interrupt_while_writing("MEDIAN");
+    ASSERT_TRUE(expect("\rInterrupted.\r\n"));
+    ASSERT_TRUE(expect("Warning: Open files were closed.\r\n"));
+    ASSERT_TRUE(expect("GX>"));
+    // The expanded picture is whole; the interrupted one stopped short.
+    const auto sizes = plane_sizes(dir_);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(std::max(sizes.begin()->second, sizes.rbegin()->second), 4000u * 4000u);
+    EXPECT_LT(std::min(sizes.begin()->second, sizes.rbegin()->second), 4000u * 4000u);
+    command("UNDO");
+    command("RSAVE AFTER");
+    EXPECT_EQ(read_file(dir_ / "before.r8"), read_file(dir_ / "after.r8"));
+    type("EXIT\r");
+    EXPECT_EQ(wait_for_end(), 0);
+}
+
+TEST_F(InterruptTest, WaitEndsAndTheCommandFails) {
+    start();
+    type("PAUSE 100\r");
+    // The line end after the command comes out when PAUSE starts to look at the keyboard.
+    ASSERT_TRUE(expect("PAUSE 100"));
+    ASSERT_TRUE(expect("\n"));
+    const auto started = Clock::now();
+    type(kCtrlC);
+    ASSERT_TRUE(expect("\rInterrupted.\r\n"));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(50));
+    ASSERT_TRUE(expect("GX>"));
+}
+
+TEST_F(InterruptTest, AtThePromptTheLineIsDroppedForAFreshPrompt) {
+    start();
+    type("LIST");
+    ASSERT_TRUE(expect("LIST"));
+    type(kCtrlC);
+    ASSERT_TRUE(expect("GX>"));
+    EXPECT_EQ(screen_.find("Listable items"), std::string::npos);
+    // A key typed since the last Ctrl-C makes the next one a first one again. (The key must have been read:
+    // the terminal throws away what is typed ahead of a Ctrl-C.)
+    type(" ");
+    ASSERT_TRUE(expect(" "));
+    type(kCtrlC);
+    ASSERT_TRUE(expect("GX>"));
+    command("LIST BUFFERS");
+    EXPECT_NE(screen_.find("Buffer      Size"), std::string::npos);
+    EXPECT_EQ(screen_.find("Unrecognized command"), std::string::npos);
+}
+
+TEST_F(InterruptTest, TwiceInARowEndsTheProgramCleanly) {
+    start();
+    command("RLOAD PIC 200 200 MONO");
+    ASSERT_FALSE(plane_sizes(dir_).empty());
+    type(kCtrlC);
+    ASSERT_TRUE(expect("GX>"));
+    type(kCtrlC);
+    EXPECT_EQ(wait_for_end(), 128 + SIGINT);
+    EXPECT_TRUE(plane_sizes(dir_).empty());
+    EXPECT_TRUE(terminal_restored());
+}
+
+TEST_F(InterruptTest, TerminationDuringACommandRemovesThePlaneFiles) {
+    start();
+    command("RLOAD PIC 200 200 MONO");
+    command("EXPAND 3000 3000");
+    type("MEDIAN\r");
+    ASSERT_TRUE(expect("MEDIAN"));
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
+    EXPECT_TRUE(plane_sizes(dir_).empty());
+    EXPECT_TRUE(terminal_restored());
+}
+
+TEST_F(InterruptTest, TerminationAtThePromptRestoresTheTerminalAndKeepsFilesWhenAsked) {
+    start("-L");
+    command("RLOAD PIC 200 200 MONO");
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
+    EXPECT_TRUE(terminal_restored());
+    EXPECT_EQ(plane_sizes(dir_).size(), 1u); // LEAVETEMPS
+}
+
+// The rule for a second Ctrl-C, on the platform's own state, in a child process that the signals may end.
+int run_in_child(void (*body)()) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        platform_init([] { _exit(90); }); // the end routine runs before a signal ends the process
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InterruptState, SecondCtrlCWhileTheFirstIsPendingEnds) {
+    EXPECT_EQ(run_in_child([] {
+                  raise(SIGINT);
+                  if (!dos_break_pending()) _exit(1);
+                  raise(SIGINT);
+                  _exit(2);
+              }),
+              90);
+}
+
+TEST(InterruptState, CtrlCRightAfterOneWasTakenEndsUnlessAKeyCameBetween) {
+    EXPECT_EQ(run_in_child([] {
+                  raise(SIGINT);
+                  if (!dos_break_take() || dos_break_pending() || dos_break_take()) _exit(1);
+                  break_key_typed();
+                  raise(SIGINT);
+                  if (!dos_break_take()) _exit(2);
+                  raise(SIGINT);
+                  _exit(3);
+              }),
+              90);
+}
+
+// Input that is not a terminal: SIGINT, as Ctrl-C sends it, drops the line being read for a fresh prompt.
+TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[1]);
+        close(output[0]);
+        if (chdir("/tmp") != 0) _exit(126);
+        setenv("INIT", "/nonexistent", 1);
+        execl(GX_GRADIX_BINARY, "gradix", "-S", "-L", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    std::string text;
+    auto read_until_prompts = [&](size_t count) {
+        size_t found = 0;
+        for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3) ++found;
+        while (found < count) {
+            char buf[256];
+            const ssize_t n = read(output[0], buf, sizeof buf);
+            if (n <= 0) return false;
+            text.append(buf, static_cast<size_t>(n));
+            found = 0;
+            for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3) ++found;
+        }
+        return true;
+    };
+    ASSERT_TRUE(read_until_prompts(1));
+    ASSERT_EQ(write(input[1], "LIST", 4), 4); // half a line, dropped
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGINT);
+    ASSERT_TRUE(read_until_prompts(2));
+    ASSERT_EQ(write(input[1], "EXIT\n", 5), 5);
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, "\r\nGX>\r\n\r\nGX>");
+    close(output[0]);
+}
+
+} // namespace
