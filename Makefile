@@ -1,12 +1,15 @@
 # Two commands do all the set-up: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 DEMO ?= demo
 JOBS ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev \
-           libpng-dev libchafa-dev libglib2.0-dev netpbm giflib-tools imagemagick
+           libpng-dev libchafa-dev libglib2.0-dev netpbm giflib-tools imagemagick \
+           clang libclang-rt-14-dev
 
-.PHONY: all run test deps build asan-build clean format
+.PHONY: all run test fuzz deps build asan-build clean format
 
 all: build
 
@@ -30,6 +33,11 @@ run: build
 test: build asan-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	sh fuzz/run.sh $(FUZZ_BUILD) 0
+
+# Every fuzz target for FUZZ_SECONDS, all at once (a build of their own, with Clang).
+fuzz: deps
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp')

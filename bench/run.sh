@@ -133,7 +133,7 @@ for s in $sizes; do
             ext=PPM && [ $k = grey ] && ext=PGM
             measure $r convert "'$im' $P.$ext -compress None out.tga"
             measure $r gm "gm convert $P.$ext -compress None out.tga"
-            measure $r vips "vips copy $P.$ext out.tga"
+            # vips has no Targa writer.
             measure $r netpbm "pamtotga $P.$ext >out.tga"
         }
     done
@@ -189,7 +189,7 @@ for s in $sizes; do
         "-morphology Convolve Square:1" "-convolve 1,1,1,1,1,1,1,1,1" \
         "vips conv $C.PPM out.ppm smooth.mat --precision integer" "pnmconvol -matrix='1,1,1;1,1,1;1,1,1' -normalize $C.PPM >out.ppm"
     op median "MEDIAN: 3x3 median" "MEDIAN" $((18 * n)) \
-        "-statistic Median 3x3" "-median 1" "vips median $C.PPM out.ppm 3" ""
+        "-statistic Median 3x3" "-median 1" "vips rank $C.PPM out.ppm 3 3 4" ""
     op half "RESCALE 0.5: area average" "RESCALE 0.5" $((45 * n / 4)) \
         "-scale 50%" "-scale 50%" "vips resize $C.PPM out.ppm 0.5 --kernel linear" "pamscale 0.5 $C.PPM >out.ppm"
     op double "RESCALE 2: linear interpolation" "RESCALE 2" $((45 * n)) \

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr const char* kLines[] = {"HELP LOAD", "HELP GIF", "HELP VGA1", "HELP LASERJET", "HELP PALETTE",
-                                  "HELP UNMAP", "HELP NOSUCH"};
+constexpr const char* kLines[] = {"HELP LOAD",    "HELP GIF",   "HELP VGA1",  "HELP LASERJET",
+                                  "HELP PALETTE", "HELP UNMAP", "HELP NOSUCH"};
 
 } // namespace
 
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_reset();
     fuzz_write("in.hlp", data, size);
     std::strcpy(g_settings.helpFile, "IN.HLP");
-    for (const char* line : kLines) fuzz_command(line);
+    for (const char* line : kLines)
+        fuzz_command(line);
     dos_flush_stdout();
     return 0;
 }

@@ -1,16 +1,17 @@
-// Fuzz target of the readers of headerless planes: RLOAD, one file per plane, and LOAD with FILEFORMAT IP, all
-// planes in one file. Neither file says how large the picture is, so the input begins with what the command
-// line gives: width and height (16-bit, little-endian) and a byte of choices; the rest is the file.
+// Fuzz target of the readers of headerless planes: RLOAD, one file per plane, and LOAD with FILEFORMAT IP,
+// all planes in one file. Neither file says how large the picture is, so the input begins with what the
+// command line gives: width and height (16-bit, little-endian) and a byte of choices; the rest is the file.
 #include "fuzz_load.h"
 
 namespace {
 
 constexpr size_t kHeader = 5;
-constexpr uint8_t kMono = 0x01;       // one plane instead of three
-constexpr uint8_t kNoBlue = 0x02;     // RLOAD finds no B8 file
-constexpr uint8_t kNegative = 0x04;   // the width is typed as a negative number
+constexpr uint8_t kMono = 0x01;     // one plane instead of three
+constexpr uint8_t kNoBlue = 0x02;   // RLOAD finds no B8 file
+constexpr uint8_t kNegative = 0x04; // the width is typed as a negative number
 
-// The three plane files of RLOAD are thirds of the body, so their lengths differ and their ends fall anywhere.
+// The three plane files of RLOAD are thirds of the body, so their lengths differ and their ends fall
+// anywhere.
 void write_planes(const uint8_t* body, size_t size, bool withBlue) {
     const size_t third = size / 3;
     fuzz_write("in.r8", body, third);

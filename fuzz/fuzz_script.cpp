@@ -1,16 +1,30 @@
 // Fuzz target of the command language: the input is a few lines, run one after another through the dispatcher
 // as a script runs them, on a small colour picture loaded first. The fuzzer runs as whoever started it, so a
 // line must not reach outside the private directory, start a program or wait: see make_safe.
+//
+// A line may still ask for a picture that takes minutes (RESCALE multiplies the size). Such a line is stopped
+// as the user would stop it, by Ctrl-C: a timer sends SIGINT once it has run for a while, so interrupted
+// commands are fuzzed too. One that does not stop runs into libFuzzer's timeout, which is a finding. Files
+// may not grow beyond a limit either, which gives the full disk's paths.
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+
 #include "fuzz_load.h"
 #include "interp/shell.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 constexpr int kMaxLines = 8;
 constexpr size_t kMaxLine = 124; // what the prompt accepts
-constexpr int kMaxDigits = 3;    // sizes up to 999, so every command ends soon
+constexpr int kMaxDigits = 3;    // sizes up to 999, so most commands end soon
 constexpr int kWidth = 16;
 constexpr int kHeight = 12;
+constexpr time_t kLineSeconds = 2;
+constexpr rlim_t kFileBytes = rlim_t{64} << 20;
+
+timer_t g_lineTimer;
 
 bool is_separator(char c) {
     return static_cast<signed char>(c) <= 32;
@@ -38,9 +52,11 @@ void make_safe(std::string& line) {
 // The command that the dispatcher would call for the line, found as it finds it.
 CommandHandler handler_of(const std::string& line) {
     size_t start = 0;
-    while (start < line.size() && is_separator(line[start])) ++start;
+    while (start < line.size() && is_separator(line[start]))
+        ++start;
     size_t end = start;
-    while (end < line.size() && !is_separator(line[end])) ++end;
+    while (end < line.size() && !is_separator(line[end]))
+        ++end;
     std::string word = line.substr(start, end - start);
     if (word.empty() || word[0] == ';' || word[0] == '%') return nullptr;
     for (char& c : word)
@@ -59,7 +75,8 @@ void write_picture() {
     const char* names[] = {"in.r8", "in.g8", "in.b8"};
     for (int p = 0; p < 3; ++p) {
         uint8_t plane[kWidth * kHeight];
-        for (int i = 0; i < kWidth * kHeight; ++i) plane[i] = static_cast<uint8_t>(i * (p + 1) * 7);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            plane[i] = static_cast<uint8_t>(i * (p + 1) * 7);
         fuzz_write(names[p], plane, sizeof plane);
     }
 }
@@ -72,8 +89,22 @@ void empty_directory() {
     }
 }
 
+// The time a line gets before Ctrl-C comes; 0 stops the timer.
+void set_line_timer(time_t seconds) {
+    itimerspec when{};
+    when.it_value.tv_sec = seconds;
+    timer_settime(g_lineTimer, 0, &when, nullptr);
+}
+
 void start_environment() {
     static const bool ready = [] {
+        platform_init(nullptr); // Ctrl-C as the program takes it; file-size limits are a full disk
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGINT;
+        timer_create(CLOCK_MONOTONIC, &event, &g_lineTimer);
+        const rlimit files{kFileBytes, kFileBytes};
+        setrlimit(RLIMIT_FSIZE, &files);
         // Substitutions see no variable but a harmless PATH, so no value can name a place outside.
         clearenv();
         setenv("PATH", "/usr/bin:/bin", 1);
@@ -107,8 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         make_safe(line);
         if (line.find('\0') != std::string::npos) line.resize(line.find('\0'));
         if (is_refused(handler_of(line))) continue;
+        break_key_typed(); // the Ctrl-C of a line before is not the first of two
+        set_line_timer(kLineSeconds);
         fuzz_command(line.c_str());
+        set_line_timer(0);
     }
+    dos_break_take(); // one that came after the last command
     dos_flush_stdout();
     return 0;
 }

@@ -37,7 +37,9 @@ for pid in $pids; do
     wait "$pid" || failed=1
 done
 for name in $names; do
-    runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$build/$name.log" | tail -n 1)
-    echo "fuzz_$name: ${runs:-no} executions$(ls "$build/artifacts/$name" | sed -n '1s/^/, failing inputs in artifacts\//p')"
+    # The last count libFuzzer printed, also when the target stopped at a failing input.
+    runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p; s/^#\([0-9]*\).*/\1/p' "$build/$name.log" | tail -n 1)
+    found=$(ls "$build/artifacts/$name" | wc -l)
+    echo "fuzz_$name: ${runs:-0} executions, $found failing inputs (log: $build/$name.log)"
 done
 exit $failed

@@ -27,7 +27,11 @@ for name in "${names[@]}"; do
     input=/dev/null
     run=(-S script.gx)
     [ -f "$dir/stdin" ] && input="$work/stdin" && run=()
-    (cd "$work" && env -u TMP INIT= GX_VIDEO=none "$gradix" "${run[@]}" "${args[@]}" \
+    # Optional `limits` file: ulimit options for gradix alone (-f 64: no file beyond 64 KiB, a full disk).
+    limits=()
+    [ -f "$dir/limits" ] && read -r -a limits <"$dir/limits"
+    (cd "$work" && { [ ${#limits[@]} = 0 ] || ulimit "${limits[@]}"; } &&
+        env -u TMP INIT= GX_VIDEO=none "$gradix" "${run[@]}" "${args[@]}" \
         <"$input" >"$work/.actual" 2>"$work/.stderr")
     ok=1
     if ! cmp -s "$work/.actual" "$dir/expected.out"; then

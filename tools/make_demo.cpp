@@ -242,11 +242,6 @@ bool write_scene(const Scene& s) {
     return true;
 }
 
-bool built(const char* command) {
-    const CommandEntry* row = find_command(command);
-    return row && row->handler != cmd_not_built;
-}
-
 std::string upper(const char* name) {
     std::string s(name);
     for (char& c : s)
@@ -263,14 +258,12 @@ std::string script() {
         text += "RLOAD " + name + size + (s.grey ? " MONO\n" : " COLOR\n");
         text += "TSAVE " + name + "\nSAVE " + name + "\n";
     }
-    if (!built("GSAVE")) return text;
-    const bool mapping = built("MAKEPAL") && built("MAP");
     for (const Scene& s : kScenes) {
         if (!s.grey) continue;
         text += "RLOAD " + upper(s.name) + size + " MONO\nGSAVE " + upper(s.name) + "\n";
     }
     for (const Scene& s : kScenes) {
-        if (s.grey || !mapping) continue;
+        if (s.grey) continue;
         text += "RLOAD " + upper(s.name) + size + " COLOR\nMAKEPAL\nMAP\nGSAVE " + upper(s.name) + "\n";
     }
     return text;

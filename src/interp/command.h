@@ -42,9 +42,6 @@ int keyword_index(const char* text, const char* const* keywords);
 // True when name begins with the whole of word (the prefix rule of every table lookup).
 bool name_begins_with(const char* name, const char* word);
 
-// The handler of a command whose work is not built yet: says so and succeeds.
-int cmd_not_built(int argc, CommandArg* argv);
-
 // The decimal number at the start of text: blanks, a sign, digits, a point, an exponent; 0 when there is none.
 // Unlike strtof it reads no hexadecimal, INF or NAN, so a word such as INFO has the value 0.
 float leading_number(const char* text);

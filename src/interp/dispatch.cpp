@@ -206,8 +206,3 @@ int dispatch_line(char* line) {
     if (closed) warn(kWarnFilesClosed);
     return rc;
 }
-
-int cmd_not_built(int, CommandArg* argv) {
-    con_print("%s is not built yet.\r\n", argv[0].text);
-    return kOk;
-}

@@ -103,7 +103,7 @@ uint32_t bios_ticks(); // 1193182 / 65536 ticks a second since the program start
 // Ctrl-C does not end the program: it leaves a request that the running command stop, which long operations
 // look at (the plane streams at every line) and which the dispatcher takes after the command. A second
 // Ctrl-C while one is pending, or right after one was taken with no key typed since, ends the program as
-// SIGTERM does. While a request is pending a key is waiting, and every key read is ESC, so waits for keys end.
+// SIGTERM does. While a request is pending a key is waiting and every key reads as ESC, so waits end.
 bool dos_break_pending();
 bool dos_break_take(); // whether one was pending; it is taken
 

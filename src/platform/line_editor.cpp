@@ -64,10 +64,10 @@ constexpr int kBreakKey = 3;
 
 // Keys one at a time, as readline's own reader takes them, except that a Ctrl-C is seen: readline's handling
 // of the signal runs first (it echoes ^C and gives the terminal its mode back and forth, and our handler
-// runs inside it), then the Ctrl-C is taken and read as kBreakKey. One that came after the last command was over
-// is read the same way.
+// runs inside it), then the Ctrl-C is taken and read as kBreakKey. One that came while the last key was
+// being handled, or before the prompt, is read the same way before any wait.
 int read_key(FILE* stream) {
-    // readline may have handled the signal itself after the last key was read.
+    rl_check_signals();
     if (dos_break_take()) return kBreakKey;
     for (;;) {
         unsigned char c;

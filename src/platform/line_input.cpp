@@ -11,9 +11,13 @@ namespace {
 
 // One byte at a time, so nothing beyond the line is taken from standard input: a child program or a later
 // read finds the rest where it was. The line feed ends a line and a carriage return just before it is
-// dropped; a carriage return at the very end of the input counts as a line end too. A Ctrl-C drops what was
-// read of the line, so that the caller shows a fresh prompt.
+// dropped; a carriage return at the very end of the input counts as a line end too. A Ctrl-C, pending or
+// coming while the line is read, drops what was read of it, so that the caller shows a fresh prompt.
 int read_plain_line(char* buf, int capacity, bool* truncated) {
+    if (dos_break_take()) {
+        buf[0] = '\0';
+        return 0;
+    }
     int count = 0;
     bool any = false;
     bool pendingReturn = false;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "interp_fixture.h"
 #include "platform/dos.h"
 #include "platform/interrupt.h"
 
@@ -38,10 +39,14 @@ std::string read_file(const fs::path& path) {
 std::string printable(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n\n";
-        else if (static_cast<unsigned char>(c) < 32) out += "^" + std::string(1, static_cast<char>(c + 64));
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n\n";
+        else if (static_cast<unsigned char>(c) < 32)
+            out += "^" + std::string(1, static_cast<char>(c + 64));
+        else
+            out += c;
     }
     return out;
 }
@@ -51,7 +56,8 @@ std::map<std::string, uintmax_t> plane_sizes(const fs::path& dir) {
     std::map<std::string, uintmax_t> sizes;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("gxtemp", 0) == 0 && entry.path().extension() == ".r8") sizes[name] = entry.file_size();
+        if (name.rfind("gxtemp", 0) == 0 && entry.path().extension() == ".r8")
+            sizes[name] = entry.file_size();
     }
     return sizes;
 }
@@ -64,7 +70,8 @@ class InterruptTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         std::ofstream picture(dir_ / "pic.r8", std::ios::binary);
-        for (int i = 0; i < kPictureSide * kPictureSide; ++i) picture.put(static_cast<char>(i * 7 % 251));
+        for (int i = 0; i < kPictureSide * kPictureSide; ++i)
+            picture.put(static_cast<char>(i * 7 % 251));
     }
 
     void TearDown() override {
@@ -101,7 +108,8 @@ class InterruptTest : public ::testing::Test {
         const auto end = Clock::now() + kPatience;
         while (screen_.find(text, seen_) == std::string::npos) {
             if (Clock::now() > end || !read_some(100)) {
-                ADD_FAILURE() << "waited for \"" << printable(text) << "\" after:\n" << printable(screen_.substr(seen_));
+                ADD_FAILURE() << "waited for \"" << printable(text) << "\" after:\n"
+                              << printable(screen_.substr(seen_));
                 return false;
             }
         }
@@ -120,7 +128,9 @@ class InterruptTest : public ::testing::Test {
         return true;
     }
 
-    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
 
     // Types a command line and waits for the next prompt.
     void command(const std::string& line) {
@@ -151,15 +161,14 @@ class InterruptTest : public ::testing::Test {
         return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
     }
 
-    // Starts a command and types Ctrl-C once it is writing its first plane file (its output is not shown
-    // before it ends, so the files tell how far it got).
-    void interrupt_while_writing(const std::string& line) {
+    // Starts a command and returns once it is writing its first plane file: its console text is not shown
+    // before it ends, so the files tell how far it got.
+    void start_writing(const std::string& line) {
         const auto before = plane_sizes(dir_);
         type(line + "\r");
         const auto end = Clock::now() + kPatience;
         while (plane_sizes(dir_) == before && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        type(kCtrlC);
     }
 
     fs::path dir_;
@@ -174,7 +183,8 @@ TEST_F(InterruptTest, LongCommandFailsAndUndoBringsThePreviousImageBack) {
     command("RLOAD PIC 200 200 MONO");
     command("EXPAND 4000 4000");
     command("RSAVE BEFORE");
-    interrupt_while_writing("MEDIAN");
+    start_writing("MEDIAN");
+    type(kCtrlC);
     ASSERT_TRUE(expect("\rInterrupted.\r\n"));
     ASSERT_TRUE(expect("Warning: Open files were closed.\r\n"));
     ASSERT_TRUE(expect("GX>"));
@@ -237,8 +247,7 @@ TEST_F(InterruptTest, TerminationDuringACommandRemovesThePlaneFiles) {
     start();
     command("RLOAD PIC 200 200 MONO");
     command("EXPAND 3000 3000");
-    type("MEDIAN\r");
-    ASSERT_TRUE(expect("MEDIAN"));
+    start_writing("MEDIAN");
     kill(pid_, SIGTERM);
     EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
     EXPECT_TRUE(plane_sizes(dir_).empty());
@@ -254,25 +263,26 @@ TEST_F(InterruptTest, TerminationAtThePromptRestoresTheTerminalAndKeepsFilesWhen
     EXPECT_EQ(plane_sizes(dir_).size(), 1u); // LEAVETEMPS
 }
 
-// The rule for a second Ctrl-C, on the platform's own state, in a child process that the signals may end.
-int run_in_child(void (*body)()) {
+// Runs body in a child process with the program's signal handling, which the signals there may end; the
+// end routine runs before such an end. Returns the child's exit status.
+template <class Body> int run_in_child(Body body) {
     const pid_t pid = fork();
     if (pid == 0) {
-        platform_init([] { _exit(90); }); // the end routine runs before a signal ends the process
-        body();
-        _exit(0);
+        platform_init([] { _exit(90); });
+        _exit(body());
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The rule for a second Ctrl-C, on the platform's own state.
 TEST(InterruptState, SecondCtrlCWhileTheFirstIsPendingEnds) {
     EXPECT_EQ(run_in_child([] {
                   raise(SIGINT);
-                  if (!dos_break_pending()) _exit(1);
+                  if (!dos_break_pending()) return 1;
                   raise(SIGINT);
-                  _exit(2);
+                  return 2;
               }),
               90);
 }
@@ -280,18 +290,38 @@ TEST(InterruptState, SecondCtrlCWhileTheFirstIsPendingEnds) {
 TEST(InterruptState, CtrlCRightAfterOneWasTakenEndsUnlessAKeyCameBetween) {
     EXPECT_EQ(run_in_child([] {
                   raise(SIGINT);
-                  if (!dos_break_take() || dos_break_pending() || dos_break_take()) _exit(1);
+                  if (!dos_break_take() || dos_break_pending() || dos_break_take()) return 1;
                   break_key_typed();
                   raise(SIGINT);
-                  if (!dos_break_take()) _exit(2);
+                  if (!dos_break_take()) return 2;
                   raise(SIGINT);
-                  _exit(3);
+                  return 3;
               }),
               90);
 }
 
+// A Ctrl-C fails the script line that saw it, whatever the command returned: the script stops there, and
+// RUN reports it once more, as it does any failure.
+class InterruptedScript : public InterpTest {};
+
+TEST_F(InterruptedScript, StopsAtTheLineAndRunReportsItAgain) {
+    write_file("s.gx", "LIST FORMATS\nLIST FORMATS\n");
+    EXPECT_EQ(run_in_child([this] {
+                  const std::string list = run("LIST FORMATS");
+                  raise(SIGINT);
+                  const std::string out = run("RUN S.GX");
+                  const std::string expected =
+                      list + "\rInterrupted.\r\nWarning: Open files were closed.\r\n\rInterrupted.\r\n";
+                  if (out != expected) std::fprintf(stderr, "printed: %s\n", printable(out).c_str());
+                  return out == expected && lastResult_ == 11 && !dos_break_pending() ? 0 : 1;
+              }),
+              0);
+}
+
 // Input that is not a terminal: SIGINT, as Ctrl-C sends it, drops the line being read for a fresh prompt.
 TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
+    char dir[] = "/tmp/gx-interrupt-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
     int input[2];
     int output[2];
     ASSERT_EQ(pipe(input), 0);
@@ -303,9 +333,10 @@ TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
         dup2(output[1], STDOUT_FILENO);
         close(input[1]);
         close(output[0]);
-        if (chdir("/tmp") != 0) _exit(126);
-        setenv("INIT", "/nonexistent", 1);
-        execl(GX_GRADIX_BINARY, "gradix", "-S", "-L", static_cast<char*>(nullptr));
+        if (chdir(dir) != 0) _exit(126);
+        unsetenv("TMP");
+        setenv("INIT", dir, 1);
+        execl(GX_GRADIX_BINARY, "gradix", "-S", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(input[0]);
@@ -313,14 +344,16 @@ TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
     std::string text;
     auto read_until_prompts = [&](size_t count) {
         size_t found = 0;
-        for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3) ++found;
+        for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3)
+            ++found;
         while (found < count) {
             char buf[256];
             const ssize_t n = read(output[0], buf, sizeof buf);
             if (n <= 0) return false;
             text.append(buf, static_cast<size_t>(n));
             found = 0;
-            for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3) ++found;
+            for (size_t at = 0; (at = text.find("GX>", at)) != std::string::npos; at += 3)
+                ++found;
         }
         return true;
     };
@@ -337,6 +370,7 @@ TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(text, "\r\nGX>\r\n\r\nGX>");
     close(output[0]);
+    fs::remove_all(dir);
 }
 
 } // namespace

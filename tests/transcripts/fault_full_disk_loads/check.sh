@@ -1,0 +1,5 @@
+# The plane files of the large loads stopped at the limit; the small picture came back whole each time.
+set -e
+cmp small.r8 first.r8
+cmp small.r8 again.r8
+cmp small.r8 third.r8
