@@ -25,12 +25,9 @@ int save_not_implemented(int, CommandArg*) {
 
 // Table order decides the prefix lookup of FILEFORMAT: R selects RIX256, not RAW.
 const FormatEntry kFormatTable[kFormatCount] = {
-    {"TARGA", tga_load, tga_save, "TGA"},
-    {"PPM", ppm_load, ppm_save, "PPM"},
-    {"GIF", gif_load, gif_save, "GIF"},
-    {"RIX256", rix_load, save_not_implemented, "VMG"},
-    {"RAW", raw_load, raw_save, "R8"},
-    {"IP", ip_load, save_not_implemented, "IP"},
+    {"TARGA", tga_load, tga_save, "TGA"}, {"PPM", ppm_load, ppm_save, "PPM"},
+    {"GIF", gif_load, gif_save, "GIF"},   {"RIX256", rix_load, save_not_implemented, "VMG"},
+    {"RAW", raw_load, raw_save, "R8"},    {"IP", ip_load, save_not_implemented, "IP"},
 };
 
 int current_format_index() {

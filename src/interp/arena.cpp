@@ -7,7 +7,8 @@
 
 namespace {
 
-// Address space is reserved once; pages are committed as they are touched, so the size costs nothing until used.
+// Address space is reserved once; pages are committed as they are touched, so the size costs nothing until
+// used.
 constexpr size_t kDefaultArenaBytes = size_t{1} << 30;
 // Pages touched above this line are given back after a command, so one large command does not pin memory.
 constexpr size_t kKeptBytes = size_t{1} << 20;
@@ -66,7 +67,7 @@ void arena_setup() {
     g_arena.top = 0;
 }
 
-}  // namespace
+} // namespace
 
 void* mem_alloc(size_t n) {
     arena_setup();

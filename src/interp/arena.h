@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-void* mem_alloc(size_t n);  // even-sized steps; blocks above 65520 bytes start on a 16-byte boundary
+void* mem_alloc(size_t n); // even-sized steps; blocks above 65520 bytes start on a 16-byte boundary
 size_t mem_mark();
 void mem_release(size_t mark);
 void mem_reset();

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct CommandArg {
-    char* text;   // upper-cased token, or a substituted value
-    float value;  // its leading decimal number, 0 when it has none
+    char* text;  // upper-cased token, or a substituted value
+    float value; // its leading decimal number, 0 when it has none
 };
 
 constexpr int kMaxArgs = 10;
@@ -42,6 +42,6 @@ int keyword_index(const char* text, const char* const* keywords);
 // True when name begins with the whole of word (the prefix rule of every table lookup).
 bool name_begins_with(const char* name, const char* word);
 
-// The decimal number at the start of text: blanks, a sign, digits, a point, an exponent; 0 when there is none.
-// Unlike strtof it reads no hexadecimal, INF or NAN, so a word such as INFO has the value 0.
+// The decimal number at the start of text: blanks, a sign, digits, a point, an exponent; 0 when there is
+// none. Unlike strtof it reads no hexadecimal, INF or NAN, so a word such as INFO has the value 0.
 float leading_number(const char* text);

@@ -26,12 +26,23 @@ uint32_t integer_bits(const FormatArg& a, bool wide, bool isSigned) {
 
 int conversion_base(char c) {
     switch (c) {
-    case 'd': case 'D': return -10;
-    case 'u': case 'U': return 10;
-    case 'o': case 'O': return 8;
-    case 'x': case 'X': return 16;
-    case 'b': case 'B': return 2;
-    default: return 0;
+    case 'd':
+    case 'D':
+        return -10;
+    case 'u':
+    case 'U':
+        return 10;
+    case 'o':
+    case 'O':
+        return 8;
+    case 'x':
+    case 'X':
+        return 16;
+    case 'b':
+    case 'B':
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -64,10 +75,11 @@ int read_count(const char*& f, ArgCursor& args) {
 }
 
 void emit_pad(FormatSink sink, void* ctx, char pad, int times) {
-    for (int i = 0; i < times; ++i) sink(ctx, &pad, 1);
+    for (int i = 0; i < times; ++i)
+        sink(ctx, &pad, 1);
 }
 
-}  // namespace
+} // namespace
 
 void num_to_text(uint32_t value, char* dest, int base) {
     char tmp[34];
@@ -81,7 +93,8 @@ void num_to_text(uint32_t value, char* dest, int base) {
         magnitude /= static_cast<uint32_t>(base);
     } while (magnitude != 0);
     if (negative) *dest++ = '-';
-    while (n > 0) *dest++ = tmp[--n];
+    while (n > 0)
+        *dest++ = tmp[--n];
     *dest = '\0';
 }
 
@@ -90,7 +103,8 @@ int format_core(FormatSink sink, void* ctx, const char* format, const FormatArg*
     const char* f = format;
     while (*f) {
         const char* run = f;
-        while (*f && *f != '%') ++f;
+        while (*f && *f != '%')
+            ++f;
         if (f > run) sink(ctx, run, static_cast<size_t>(f - run));
         if (!*f) break;
         ++f;
@@ -106,7 +120,7 @@ int format_core(FormatSink sink, void* ctx, const char* format, const FormatArg*
         if (*f == '.') {
             ++f;
             precision = read_count(f, args);
-            point = precision >= 0;  // a negative precision is as if none were given
+            point = precision >= 0; // a negative precision is as if none were given
             if (precision < 0) precision = 0;
             if (precision > 20) precision = 20;
         }
@@ -154,7 +168,9 @@ int format_core(FormatSink sink, void* ctx, const char* format, const FormatArg*
 }
 
 namespace {
-void console_sink(void*, const char* text, size_t length) { dos_write(kStdoutHandle, text, length); }
+void console_sink(void*, const char* text, size_t length) {
+    dos_write(kStdoutHandle, text, length);
+}
 
 FormatSink g_consoleSink = console_sink;
 void* g_consoleContext = nullptr;
@@ -165,7 +181,7 @@ void buffer_sink(void* ctx, const char* text, size_t length) {
     end += length;
     *end = '\0';
 }
-}  // namespace
+} // namespace
 
 int con_print_args(const char* format, const FormatArg* args, size_t count) {
     if (!g_program.outputEnabled) return 0;

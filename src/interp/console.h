@@ -1,8 +1,8 @@
 // Console output through the system's own formatter.
 //
 // Conversions: %d %u %o %x %b %s %c with "-", "0", width, ".precision" ("*" for either) and "l"; a plain
-// integer conversion reads a 16-bit argument, "l" or an upper-case letter (D U O X B) a 32-bit one. A precision
-// on an integer places a decimal point: "%.2d" of 5 prints 0.05.
+// integer conversion reads a 16-bit argument, "l" or an upper-case letter (D U O X B) a 32-bit one. A
+// precision on an integer places a decimal point: "%.2d" of 5 prints 0.05.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,17 @@
 
 struct FormatArg {
     int64_t number;
-    const char* text;  // non-null for a string argument
+    const char* text; // non-null for a string argument
 };
 
-inline FormatArg format_arg(const char* s) { return FormatArg{0, s ? s : ""}; }
-inline FormatArg format_arg(char* s) { return FormatArg{0, s ? s : ""}; }
+inline FormatArg format_arg(const char* s) {
+    return FormatArg{0, s ? s : ""};
+}
+inline FormatArg format_arg(char* s) {
+    return FormatArg{0, s ? s : ""};
+}
 template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
+requires std::is_integral_v<T> || std::is_enum_v<T>
 inline FormatArg format_arg(T v) {
     return FormatArg{static_cast<int64_t>(v), nullptr};
 }
@@ -26,7 +30,7 @@ inline FormatArg format_arg(T v) {
 using FormatSink = void (*)(void* context, const char* text, size_t length);
 
 int format_core(FormatSink sink, void* context, const char* format, const FormatArg* args, size_t count);
-void num_to_text(uint32_t value, char* dest, int base);  // negative base: signed
+void num_to_text(uint32_t value, char* dest, int base); // negative base: signed
 
 int con_print_args(const char* format, const FormatArg* args, size_t count);
 int buf_print_args(char* dest, const char* format, const FormatArg* args, size_t count);

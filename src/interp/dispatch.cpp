@@ -40,7 +40,9 @@ struct SubstitutionPool {
     size_t used;
 };
 
-bool is_separator(char c) { return static_cast<signed char>(c) <= 32; }
+bool is_separator(char c) {
+    return static_cast<signed char>(c) <= 32;
+}
 
 // Copies a substituted value into the pool. The copies of one line must all fit: an earlier copy is never
 // overwritten, since a token would then silently change under the command.
@@ -66,29 +68,33 @@ const char* substitution(const char* token) {
     return value ? value : " ";
 }
 
-}  // namespace
+} // namespace
 
 float leading_number(const char* text) {
     const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     const char* start = p;
     if (*p == '+' || *p == '-') ++p;
     const char* digits = p;
-    while (*p >= '0' && *p <= '9') ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
     if (*p == '.') ++p;
-    while (*p >= '0' && *p <= '9') ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
     if (p == digits || (p == digits + 1 && *digits == '.')) return 0.0f;
     if (*p == 'E' || *p == 'e') {
         const char* e = p + 1;
         if (*e == '+' || *e == '-') ++e;
         if (*e >= '0' && *e <= '9') {
-            while (*e >= '0' && *e <= '9') ++e;
+            while (*e >= '0' && *e <= '9')
+                ++e;
             p = e;
         }
     }
     char number[128];
     const size_t n = static_cast<size_t>(p - start) < sizeof number - 1 ? static_cast<size_t>(p - start)
-                                                                          : sizeof number - 1;
+                                                                        : sizeof number - 1;
     std::memcpy(number, start, n);
     number[n] = '\0';
     return std::strtof(number, nullptr);
@@ -103,10 +109,12 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
     dropped = 0;
     char* p = line;
     while (*p) {
-        while (*p && is_separator(*p)) ++p;
+        while (*p && is_separator(*p))
+            ++p;
         if (!*p) break;
         char* token = p;
-        while (*p && !is_separator(*p)) ++p;
+        while (*p && !is_separator(*p))
+            ++p;
         if (*p) *p++ = '\0';
         if (token[0] == ';') break;
         const char* text = token;
@@ -127,14 +135,16 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
     return kSplitOk;
 }
 
-}  // namespace
+} // namespace
 
 bool name_begins_with(const char* name, const char* word) {
     const size_t n = std::strlen(word);
     return std::strncmp(name, word, n) == 0;
 }
 
-const char* result_text(int code) { return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr; }
+const char* result_text(int code) {
+    return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr;
+}
 
 void warn(int n) {
     if (n >= 1 && n <= 3) {

@@ -13,4 +13,4 @@ extern const CommandEntry kCommandTable[kCommandCount];
 
 int dispatch_line(char* line);
 const CommandEntry* find_command(const char* word);
-const char* result_text(int code);  // nullptr outside 1..10
+const char* result_text(int code); // nullptr outside 1..10

@@ -9,13 +9,15 @@
 
 HelpIndex g_help;
 
-void help_reset() { g_help = HelpIndex{}; }
+void help_reset() {
+    g_help = HelpIndex{};
+}
 
 namespace {
 
 constexpr uint32_t kHelpBuffer = 8192;
 constexpr int kHelpRecord = 80;
-constexpr size_t kNameMax = 64;  // longer topic names can match no table row
+constexpr size_t kNameMax = 64; // longer topic names can match no table row
 
 constexpr const char* kNotice[] = {
     "gradix is free software: you may copy, change and share it under the terms of",
@@ -41,14 +43,17 @@ constexpr const char* kNotice[] = {
     "type HELP GLOAD to get help on the GLOAD command.",
 };
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 struct Topic {
     uint32_t* offset;
     const char* label;
 };
 
-template <class Row, int N> uint32_t* find_row(const Row (&table)[N], uint32_t (&offsets)[N], const char* name) {
+template <class Row, int N>
+uint32_t* find_row(const Row (&table)[N], uint32_t (&offsets)[N], const char* name) {
     for (int i = 0; i < N; ++i)
         if (std::strcmp(table[i].name, name) == 0) return &offsets[i];
     return nullptr;
@@ -135,11 +140,12 @@ int show_topic(uint32_t offset) {
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int cmd_help(int argc, CommandArg* argv) {
     if (argc < 2) {
-        for (const char* line : kNotice) con_print("%s\r\n", line);
+        for (const char* line : kNotice)
+            con_print("%s\r\n", line);
         return kOk;
     }
     // Offsets belong to the file they were read from: another HELPFILE is indexed afresh.

@@ -12,7 +12,9 @@ constexpr const char* kIniName = "KWTOOLS.INI";
 constexpr uint32_t kIniBuffer = 8192;
 constexpr int kIniRecord = 80;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Opens the first KWTOOLS.INI found: the current directory, then each directory of INIT (or PATH).
 int open_init_file(void* buffer) {
@@ -23,7 +25,8 @@ int open_init_file(void* buffer) {
     if (!list) return -1;
     while (*list) {
         const char* end = list;
-        while (*end && *end != ';' && *end != ':') ++end;
+        while (*end && *end != ';' && *end != ':')
+            ++end;
         const size_t n = static_cast<size_t>(end - list);
         char path[kPathMax];
         // A directory too long for a path is passed over rather than cut into another name.
@@ -44,9 +47,11 @@ int open_init_file(void* buffer) {
 // Trims and upper-cases a line; nullptr for an empty line or a comment.
 char* normalise(char* line) {
     char* start = line;
-    while (*start && is_blank(*start)) ++start;
+    while (*start && is_blank(*start))
+        ++start;
     size_t n = std::strlen(start);
-    while (n > 0 && is_blank(start[n - 1])) start[--n] = '\0';
+    while (n > 0 && is_blank(start[n - 1]))
+        start[--n] = '\0';
     if (n == 0 || start[0] == ';') return nullptr;
     for (char* p = start; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
@@ -65,7 +70,7 @@ void apply_line(char* line) {
     setting_assign(line, &value);
 }
 
-}  // namespace
+} // namespace
 
 int read_init_file() {
     const size_t mark = mem_mark();
@@ -76,7 +81,7 @@ int read_init_file() {
         mem_release(mark);
         return 0;
     }
-    bool applies = true;  // lines before the first section header apply
+    bool applies = true; // lines before the first section header apply
     char line[kIniRecord];
     while (fs_gets(line, sizeof line, slot)) {
         char* text = normalise(line);

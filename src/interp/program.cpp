@@ -17,11 +17,13 @@
 
 ProgramState g_program;
 
-void program_reset() { g_program = ProgramState{1, 0}; }
+void program_reset() {
+    g_program = ProgramState{1, 0};
+}
 
 namespace {
 
-constexpr int kLineCapacity = 125;  // 124 characters and the closing carriage return
+constexpr int kLineCapacity = 125; // 124 characters and the closing carriage return
 
 constexpr const char* kUsage =
     "Usage: gradix [-S] [-L] [-R] [script [arguments...]]\n"
@@ -46,11 +48,20 @@ void choose_display(int16_t adapterClass) {
     if (g_settings.display[0]) return;
     const char* name = nullptr;
     switch (adapterClass) {
-    case 3: name = g_adapter.memoryKB >= 512 ? "SVGA2" : "SVGA1"; break;
-    case 2: name = "VGA1"; break;
-    case 1: name = "EGA"; break;
-    case 0: name = "CGA"; break;
-    default: return;
+    case 3:
+        name = g_adapter.memoryKB >= 512 ? "SVGA2" : "SVGA1";
+        break;
+    case 2:
+        name = "VGA1";
+        break;
+    case 1:
+        name = "EGA";
+        break;
+    case 0:
+        name = "CGA";
+        break;
+    default:
+        return;
     }
     std::strcpy(g_settings.display, name);
 }
@@ -86,10 +97,20 @@ int read_arguments(int argc, char** argv, const char** scriptArgs, int& count) {
         if (arg[0] == '-') {
             for (const char* p = arg + 1; *p; ++p) {
                 switch (*p) {
-                case 'S': case 's': g_settings.silent = 1; break;
-                case 'L': case 'l': g_settings.leaveTemps = 1; break;
-                case 'R': case 'r': g_program.outputEnabled = 0; break;
-                default: break;  // digits and other letters have no effect
+                case 'S':
+                case 's':
+                    g_settings.silent = 1;
+                    break;
+                case 'L':
+                case 'l':
+                    g_settings.leaveTemps = 1;
+                    break;
+                case 'R':
+                case 'r':
+                    g_program.outputEnabled = 0;
+                    break;
+                default:
+                    break; // digits and other letters have no effect
                 }
             }
             continue;
@@ -111,7 +132,9 @@ void print_banner() {
     con_print("%s\r\n", "Type HELP for more information.");
 }
 
-const char* command_name(int index) { return index < kCommandCount ? kCommandTable[index].name : nullptr; }
+const char* command_name(int index) {
+    return index < kCommandCount ? kCommandTable[index].name : nullptr;
+}
 
 void command_loop() {
     dos_set_command_completion(command_name);
@@ -121,15 +144,16 @@ void command_loop() {
         bool truncated = false;
         const int n = dos_read_line(line, kLineCapacity, &truncated);
         con_print("\r\n");
-        if (n < 0) break;  // end of input ends the program as EXIT does
-        if (truncated) con_print("Line too long: only its first %d characters are used.\r\n", kLineCapacity - 1);
+        if (n < 0) break; // end of input ends the program as EXIT does
+        if (truncated)
+            con_print("Line too long: only its first %d characters are used.\r\n", kLineCapacity - 1);
         line[n] = '\n';
         line[n + 1] = '\0';
         dispatch_line(line);
     }
 }
 
-}  // namespace
+} // namespace
 
 void program_end() {
     images_delete_files();

@@ -11,4 +11,4 @@ extern ProgramState g_program;
 void program_reset();
 
 int program_main(int argc, char** argv);
-void program_end();  // deletes the plane files unless LEAVETEMPS
+void program_end(); // deletes the plane files unless LEAVETEMPS

@@ -14,7 +14,9 @@
 
 ScriptArgs g_scriptArgs;
 
-void script_args_reset() { g_scriptArgs = ScriptArgs{}; }
+void script_args_reset() {
+    g_scriptArgs = ScriptArgs{};
+}
 
 void script_args_set(int count, const char* const* texts) {
     if (count > kMaxArgs) count = kMaxArgs;
@@ -28,7 +30,7 @@ void script_args_set(int count, const char* const* texts) {
 namespace {
 constexpr uint32_t kScriptBuffer = 8192;
 constexpr int kScriptRecord = 80;
-}  // namespace
+} // namespace
 
 int run_script() {
     const size_t outer = mem_mark();
@@ -52,12 +54,14 @@ int run_script() {
     return rc;
 }
 
-// The enclosing script's arguments come back when a RUN inside it ends, so its own %0 to %9 keep their meaning.
+// The enclosing script's arguments come back when a RUN inside it ends, so its own %0 to %9 keep their
+// meaning.
 int cmd_run(int argc, CommandArg* argv) {
     if (argc < 2) return kErrParam;
     const ScriptArgs enclosing = g_scriptArgs;
     const char* texts[kMaxArgs];
-    for (int i = 1; i < argc; ++i) texts[i - 1] = argv[i].text;
+    for (int i = 1; i < argc; ++i)
+        texts[i - 1] = argv[i].text;
     script_args_set(argc - 1, texts);
     const int rc = run_script();
     g_scriptArgs = enclosing;
@@ -72,7 +76,8 @@ int cmd_pause(int argc, CommandArg* argv) {
     const float ticks = argv[1].value * 18.2f;
     if (!(ticks >= 1.0f)) return kOk;
     const uint32_t wait = ticks > 4.0e9f ? 4000000000u : static_cast<uint32_t>(ticks);
-    // Elapsed ticks are counted as a difference, so a counter that starts again from zero cannot stop the wait.
+    // Elapsed ticks are counted as a difference, so a counter that starts again from zero cannot stop the
+    // wait.
     const uint32_t start = bios_ticks();
     while (bios_ticks() - start < wait) {
         if (bios_key_waiting()) {

@@ -5,7 +5,7 @@
 
 struct ScriptArgs {
     int count;
-    char text[kMaxArgs][256];  // own copies, so nothing refers to a finished command's tokens
+    char text[kMaxArgs][256]; // own copies, so nothing refers to a finished command's tokens
 };
 extern ScriptArgs g_scriptArgs;
 void script_args_reset();

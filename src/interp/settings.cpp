@@ -54,8 +54,12 @@ void settings_reset() {
 
 namespace {
 
-char* storage(const SettingEntry& row) { return reinterpret_cast<char*>(&g_settings) + row.offset; }
-int16_t& number_at(const SettingEntry& row) { return *reinterpret_cast<int16_t*>(storage(row)); }
+char* storage(const SettingEntry& row) {
+    return reinterpret_cast<char*>(&g_settings) + row.offset;
+}
+int16_t& number_at(const SettingEntry& row) {
+    return *reinterpret_cast<int16_t*>(storage(row));
+}
 
 const SettingEntry* find_setting(const char* name) {
     for (const SettingEntry& row : kSettingTable)
@@ -78,10 +82,17 @@ int print_variables() {
         if (!row.listed) continue;
         con_print("%-12.12s= ", row.name);
         switch (row.type) {
-        case kSettingNumber: con_print("%u\r\n", number_at(row)); break;
-        case kSettingText: con_print("\"%s\"\r\n", storage(row)); break;
-        case kSettingBool: con_print(number_at(row) ? "TRUE\r\n" : "FALSE\r\n"); break;
-        default: return kErrParam;
+        case kSettingNumber:
+            con_print("%u\r\n", number_at(row));
+            break;
+        case kSettingText:
+            con_print("\"%s\"\r\n", storage(row));
+            break;
+        case kSettingBool:
+            con_print(number_at(row) ? "TRUE\r\n" : "FALSE\r\n");
+            break;
+        default:
+            return kErrParam;
         }
     }
     return kOk;
@@ -89,7 +100,8 @@ int print_variables() {
 
 template <class Row, int N> void print_table_names(const Row (&table)[N]) {
     const char* names[N];
-    for (int i = 0; i < N; ++i) names[i] = table[i].name;
+    for (int i = 0; i < N; ++i)
+        names[i] = table[i].name;
     print_name_list(names, N);
 }
 
@@ -98,7 +110,7 @@ void print_displays() {
         con_print("%-10.10s%4dx%4d %s\r\n", row.name, row.width, row.height, row.description);
 }
 
-}  // namespace
+} // namespace
 
 void print_name_list(const char* const* names, int count) {
     for (int i = 0; i < count; ++i) {
@@ -113,7 +125,9 @@ int setting_assign(const char* name, const CommandArg* value) {
     if (!row) return kErrParam;
     const char* text = value ? value->text : "";
     switch (row->type) {
-    case kSettingNumber: number_at(*row) = value ? to_16_bits(value->value) : 0; return kOk;
+    case kSettingNumber:
+        number_at(*row) = value ? to_16_bits(value->value) : 0;
+        return kOk;
     case kSettingText: {
         const size_t n = std::strlen(text);
         // A cut-down directory or file name would silently name another place, so a long value is refused.
@@ -124,8 +138,11 @@ int setting_assign(const char* name, const CommandArg* value) {
         std::memcpy(storage(*row), text, n + 1);
         return kOk;
     }
-    case kSettingBool: number_at(*row) = keyword_index(text, kTrueWords) != 0 ? 1 : 0; return kOk;
-    default: return kErrAssert;
+    case kSettingBool:
+        number_at(*row) = keyword_index(text, kTrueWords) != 0 ? 1 : 0;
+        return kOk;
+    default:
+        return kErrAssert;
     }
 }
 
@@ -140,21 +157,34 @@ int cmd_set(int argc, CommandArg* argv) {
 }
 
 int cmd_list(int argc, CommandArg* argv) {
-    static constexpr const char* kItems[] = {"VARIABLES", "COMMANDS", "BUFFERS", "PRINTERS", "FORMATS", "DISPLAYS", ""};
+    static constexpr const char* kItems[] = {"VARIABLES", "COMMANDS", "BUFFERS", "PRINTERS",
+                                             "FORMATS",   "DISPLAYS", ""};
     if (argc == 1) {
         con_print("Listable items:\r\n");
-        for (int i = 0; kItems[i][0]; ++i) con_print("%s\r\n", kItems[i]);
+        for (int i = 0; kItems[i][0]; ++i)
+            con_print("%s\r\n", kItems[i]);
         return kOk;
     }
     const int item = keyword_index(argv[1].text, kItems);
     if (item == 0) return kErrParam;
     if (argc > 2) warn(kWarnArgsIgnored);
     switch (item) {
-    case 1: return print_variables();
-    case 2: print_table_names(kCommandTable); return kOk;
-    case 3: list_buffers(); return kOk;
-    case 4: print_table_names(kPrinterTable); return kOk;
-    case 5: print_table_names(kFormatTable); return kOk;
-    default: print_displays(); return kOk;
+    case 1:
+        return print_variables();
+    case 2:
+        print_table_names(kCommandTable);
+        return kOk;
+    case 3:
+        list_buffers();
+        return kOk;
+    case 4:
+        print_table_names(kPrinterTable);
+        return kOk;
+    case 5:
+        print_table_names(kFormatTable);
+        return kOk;
+    default:
+        print_displays();
+        return kOk;
     }
 }

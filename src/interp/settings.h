@@ -33,10 +33,10 @@ enum SettingType : uint8_t { kSettingNumber = 0, kSettingReal = 1, kSettingText 
 
 struct SettingEntry {
     const char* name;
-    uint16_t offset;    // of the storage within Settings
+    uint16_t offset; // of the storage within Settings
     uint8_t type;
     uint8_t listed;
-    uint8_t capacity;   // text storage, terminator included
+    uint8_t capacity; // text storage, terminator included
 };
 constexpr int kSettingCount = 19;
 extern const SettingEntry kSettingTable[kSettingCount];

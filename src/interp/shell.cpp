@@ -24,7 +24,7 @@ const char* command_interpreter(bool& dosStyle) {
     return shell && *shell ? shell : "/bin/sh";
 }
 
-}  // namespace
+} // namespace
 
 int cmd_shell(int argc, CommandArg* argv) {
     const char* child[kMaxArgs + 3];
@@ -34,12 +34,13 @@ int cmd_shell(int argc, CommandArg* argv) {
             return kOk;
         }
         int n = 0;
-        for (int i = 1; i < argc; ++i) child[n++] = argv[i].text;
+        for (int i = 1; i < argc; ++i)
+            child[n++] = argv[i].text;
         child[n] = nullptr;
         report_child(dos_spawn(child[0], child));
         return kOk;
     }
-    bool dosStyle = true;  // a command interpreter is always found: the standard shell stands in for COMSPEC
+    bool dosStyle = true; // a command interpreter is always found: the standard shell stands in for COMSPEC
     const char* interpreter = command_interpreter(dosStyle);
     int n = 0;
     child[n++] = interpreter;
@@ -50,10 +51,11 @@ int cmd_shell(int argc, CommandArg* argv) {
     } else {
         child[n++] = dosStyle ? "/C" : "-c";
         if (dosStyle) {
-            for (int i = 1; i < argc; ++i) child[n++] = argv[i].text;
+            for (int i = 1; i < argc; ++i)
+                child[n++] = argv[i].text;
         } else {
-            // A POSIX shell takes its command as one word. The line arrives upper-cased, and DOS names knew no
-            // case, so the words go to the case-sensitive shell in lower case: DOS LS -L runs "ls -l".
+            // A POSIX shell takes its command as one word. The line arrives upper-cased, and DOS names knew
+            // no case, so the words go to the case-sensitive shell in lower case: DOS LS -L runs "ls -l".
             static char joined[kMaxArgs * 128];
             char* end = joined;
             for (int i = 1; i < argc; ++i) {

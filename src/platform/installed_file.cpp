@@ -14,7 +14,7 @@ bool exists_as(char* out, size_t size, const char* dir, const char* name) {
     if (std::snprintf(out, size, "%s/%s", dir, name) >= static_cast<int>(size)) return false;
     return access(out, R_OK) == 0;
 }
-}  // namespace
+} // namespace
 
 const char* dos_installed_file(const char* name) {
     static char path[PATH_MAX];
@@ -28,7 +28,8 @@ const char* dos_installed_file(const char* name) {
     // A name given in upper case is installed in lower case too.
     char lower[256];
     size_t i = 0;
-    for (; name[i] && i + 1 < sizeof lower; ++i) lower[i] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] + 32 : name[i]);
+    for (; name[i] && i + 1 < sizeof lower; ++i)
+        lower[i] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] + 32 : name[i]);
     lower[i] = '\0';
     if (exists_as(path, sizeof path, GX_SHARE_DIR, name) || exists_as(path, sizeof path, GX_SHARE_DIR, lower))
         return path;

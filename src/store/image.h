@@ -57,4 +57,4 @@ void list_buffers();
 const char* plane_path(const ImageBuffer& buf, int plane);
 // Chooses the plane file names at start: the shared names, or our own when another process holds them.
 void images_claim_files();
-void images_delete_files();  // at the end; the shared names survive while LEAVETEMPS is set
+void images_delete_files(); // at the end; the shared names survive while LEAVETEMPS is set

@@ -1,4 +1,5 @@
-// A clean interpreter for each test: every global record at its start-up values, working in a fresh directory.
+// A clean interpreter for each test: every global record at its start-up values, working in a fresh
+// directory.
 #pragma once
 
 #include <gtest/gtest.h>

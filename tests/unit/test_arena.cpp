@@ -59,4 +59,4 @@ TEST_F(ArenaTest, ReleaseToAMarkAboveTheTopRaisesIt) {
     EXPECT_EQ(mem_mark(), mark);
 }
 
-}  // namespace
+} // namespace

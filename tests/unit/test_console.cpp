@@ -82,4 +82,4 @@ TEST(Console, NothingReachesTheConsoleWhileOutputIsOff) {
     EXPECT_EQ(capture.take(), "shown\r\n");
 }
 
-}  // namespace
+} // namespace

@@ -14,10 +14,10 @@ TEST(CommandLookup, AbbreviationsSelectTheEarliestRow) {
         const char* word;
         const char* command;
     } cases[] = {
-        {"A", "ADD"},       {"B", "BRIGHTEN"}, {"C", "CALL"},     {"CAN", "CANCEL"},   {"EX", "EXIT"},
-        {"GR", "GRAY"},     {"GRAYP", "GRAYPAL"}, {"MA", "MAKEPAL"}, {"MAP", "MAP"},    {"REV", "REVERSE"},
-        {"SH", "SHARPEN"},  {"SHE", "SHELL"},  {"SHO", "SHOW"},   {"UNM", "UNMAP"},    {"U", "UNDO"},
-        {"S", "SAVE"},      {"T", "TDIR"},     {"Q", "QUIT"},     {"L", "LIST"},       {"O", "OVERLAY"},
+        {"A", "ADD"},      {"B", "BRIGHTEN"},    {"C", "CALL"},     {"CAN", "CANCEL"}, {"EX", "EXIT"},
+        {"GR", "GRAY"},    {"GRAYP", "GRAYPAL"}, {"MA", "MAKEPAL"}, {"MAP", "MAP"},    {"REV", "REVERSE"},
+        {"SH", "SHARPEN"}, {"SHE", "SHELL"},     {"SHO", "SHOW"},   {"UNM", "UNMAP"},  {"U", "UNDO"},
+        {"S", "SAVE"},     {"T", "TDIR"},        {"Q", "QUIT"},     {"L", "LIST"},     {"O", "OVERLAY"},
     };
     for (const auto& c : cases) {
         const CommandEntry* row = find_command(c.word);
@@ -29,7 +29,8 @@ TEST(CommandLookup, AbbreviationsSelectTheEarliestRow) {
 }
 
 TEST(CommandLookup, TableIsInOrderAndComplete) {
-    for (int i = 1; i < kCommandCount; ++i) EXPECT_LT(std::string(kCommandTable[i - 1].name), kCommandTable[i].name);
+    for (int i = 1; i < kCommandCount; ++i)
+        EXPECT_LT(std::string(kCommandTable[i - 1].name), kCommandTable[i].name);
 }
 
 TEST_F(DispatchTest, EmptyLinesAndCommentsDoNothing) {
@@ -62,12 +63,12 @@ TEST_F(DispatchTest, ScriptArgumentsAreSubstituted) {
     const char* args[] = {"SCRIPT.GX", "pics"};
     script_args_set(2, args);
     run("set picdir %1");
-    EXPECT_STREQ(g_settings.picDir, "pics");  // a substituted value is not upper-cased
+    EXPECT_STREQ(g_settings.picDir, "pics"); // a substituted value is not upper-cased
     run("set picdir %2");
     EXPECT_STREQ(g_settings.picDir, " ");
     run("set picdir %0");
     EXPECT_STREQ(g_settings.picDir, "SCRIPT.GX");
-    run("set picdir %1abc");  // characters after the digits are ignored
+    run("set picdir %1abc"); // characters after the digits are ignored
     EXPECT_STREQ(g_settings.picDir, "pics");
 }
 
@@ -84,8 +85,8 @@ TEST_F(DispatchTest, NumbersAreReadFromTheStartOfATokenOnly) {
     const struct {
         const char* value;
         int16_t dpi;
-    } cases[] = {{"150", 150}, {"150.9", 150}, {"-150.9", -150}, {"12ABC", 12}, {"ABC", 0},
-                 {"-1.5E2", -150}, {"INFO", 0}, {"NAN", 0}, {"0X10", 0}, {".5", 0}, {"1E", 1}, {"70000", 4464}};
+    } cases[] = {{"150", 150}, {"150.9", 150}, {"-150.9", -150}, {"12ABC", 12}, {"ABC", 0}, {"-1.5E2", -150},
+                 {"INFO", 0},  {"NAN", 0},     {"0X10", 0},      {".5", 0},     {"1E", 1},  {"70000", 4464}};
     for (const auto& c : cases) {
         std::string line = std::string("set dpi ") + c.value;
         run(line.c_str());
@@ -94,7 +95,8 @@ TEST_F(DispatchTest, NumbersAreReadFromTheStartOfATokenOnly) {
 }
 
 TEST_F(DispatchTest, HighBytesSeparateTokens) {
-    run("set picdir AB\xC8" "CD");
+    run("set picdir AB\xC8"
+        "CD");
     EXPECT_STREQ(g_settings.picDir, "AB");
 }
 
@@ -107,7 +109,8 @@ TEST_F(DispatchTest, FilesLeftOpenByAFailedCommandAreClosedWithAWarning) {
     static uint8_t buffer[8192 + 80];
     write_file("open.txt", "x\n");
     ASSERT_GE(fs_open("open.txt", buffer, 8192, 80, kReadMode), 0);
-    EXPECT_EQ(run("set nosuchname"), "Error: Illegal parameter values.\r\nWarning: Open files were closed.\r\n");
+    EXPECT_EQ(run("set nosuchname"),
+              "Error: Illegal parameter values.\r\nWarning: Open files were closed.\r\n");
     EXPECT_EQ(fs_close_all(), 0);
 }
 
@@ -120,7 +123,7 @@ TEST_F(DispatchTest, SubstitutionsThatOverflowThePoolAreRefused) {
     const std::string value(200, 'v');
     setenv("GXLONG", value.c_str(), 1);
     run("set picdir %gxlong");
-    EXPECT_EQ(lastResult_, 9);  // one copy fits the pool but not the setting
+    EXPECT_EQ(lastResult_, 9); // one copy fits the pool but not the setting
     EXPECT_EQ(run("set %gxlong %gxlong"),
               "Substituted values do not fit in one command line.\r\nError: Illegal parameter values.\r\n");
     EXPECT_EQ(lastResult_, 9);
@@ -131,7 +134,8 @@ TEST_F(DispatchTest, WarningsAndProgress) {
     warn(0);
     warn(3);
     EXPECT_EQ(console_.take(), "** W 0 **\r\nWarning: Probable information loss.\r\n");
-    for (long line = 0; line < 17; ++line) show_progress(line);
+    for (long line = 0; line < 17; ++line)
+        show_progress(line);
     EXPECT_EQ(console_.take(), "\rLine    8\rLine   16");
 }
 
@@ -150,4 +154,4 @@ TEST_F(DispatchTest, TheArenaIsEmptyAfterEveryCommand) {
     EXPECT_EQ(mem_free_bytes(), free);
 }
 
-}  // namespace
+} // namespace

@@ -13,20 +13,20 @@ class SettingsTest : public InterpTest {};
 TEST_F(SettingsTest, SetByPrefixAndType) {
     const struct {
         const char* line;
-        int16_t Settings::* field;
+        int16_t Settings::*field;
         int16_t expected;
     } cases[] = {
-        {"set d 150", &Settings::dpi, 150},          // DPI comes before DITHER and DISPLAY
+        {"set d 150", &Settings::dpi, 150}, // DPI comes before DITHER and DISPLAY
         {"set xorigin -5", &Settings::xOrigin, -5},
         {"set dpi", &Settings::dpi, 0},
         {"set silent", &Settings::silent, 1},
         {"set silent no", &Settings::silent, 0},
-        {"set silent o", &Settings::silent, 1},      // a prefix of ON
+        {"set silent o", &Settings::silent, 1}, // a prefix of ON
         {"set silent off", &Settings::silent, 0},
         {"set silent y", &Settings::silent, 1},
         {"set silent false", &Settings::silent, 0},
         {"set dither t", &Settings::dither, 1},
-        {"set leavetemps 1", &Settings::leaveTemps, 0},  // only TRUE, ON and YES mean true
+        {"set leavetemps 1", &Settings::leaveTemps, 0}, // only TRUE, ON and YES mean true
     };
     for (const auto& c : cases) {
         run(c.line);
@@ -68,7 +68,8 @@ TEST_F(SettingsTest, ListVariablesShowsOnlyListedRows) {
 }
 
 TEST_F(SettingsTest, ListForms) {
-    EXPECT_EQ(run("list"), "Listable items:\r\nVARIABLES\r\nCOMMANDS\r\nBUFFERS\r\nPRINTERS\r\nFORMATS\r\nDISPLAYS\r\n");
+    EXPECT_EQ(run("list"),
+              "Listable items:\r\nVARIABLES\r\nCOMMANDS\r\nBUFFERS\r\nPRINTERS\r\nFORMATS\r\nDISPLAYS\r\n");
     EXPECT_EQ(run("list p"), " PAINTJET     LASERJET    \r\n");
     EXPECT_EQ(run("list f"),
               " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n");
@@ -89,19 +90,18 @@ class InitFileTest : public InterpTest {
 };
 
 TEST_F(InitFileTest, SectionsAndLineRules) {
-    write_file("kwtools.ini",
-               "dpi=111\n"
-               "[OTHER]\n"
-               "dpi=222\n"
-               "  [gradix]  \n"
-               "; comment\n"
-               "palette=16\n"
-               "DPI = 150\n"
-               "silent\n"
-               "picdir=pics\n");
+    write_file("kwtools.ini", "dpi=111\n"
+                              "[OTHER]\n"
+                              "dpi=222\n"
+                              "  [gradix]  \n"
+                              "; comment\n"
+                              "palette=16\n"
+                              "DPI = 150\n"
+                              "silent\n"
+                              "picdir=pics\n");
     setenv("INIT", "", 1);
     EXPECT_EQ(read_init_file(), 1);
-    EXPECT_EQ(g_settings.dpi, 111);  // "DPI " names no variable
+    EXPECT_EQ(g_settings.dpi, 111); // "DPI " names no variable
     EXPECT_EQ(g_settings.palette, 16);
     EXPECT_EQ(g_settings.silent, 1);
     EXPECT_STREQ(g_settings.picDir, "PICS");
@@ -126,4 +126,4 @@ TEST_F(InitFileTest, LongLinesAreReadInPieces) {
     EXPECT_EQ(g_settings.dpi, 42);
 }
 
-}  // namespace
+} // namespace
