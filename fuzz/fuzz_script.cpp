@@ -4,8 +4,9 @@
 //
 // A line may still ask for a picture that takes minutes (RESCALE multiplies the size). Such a line is stopped
 // as the user would stop it, by Ctrl-C: a timer sends SIGINT once it has run for a while, so interrupted
-// commands are fuzzed too. One that does not stop runs into libFuzzer's timeout, which is a finding. Files
-// may not grow beyond a limit either, which gives the full disk's paths.
+// commands are fuzzed too. One that does not stop runs into libFuzzer's timeout, which is a finding. Once the
+// picture is large the input ends, so that no line builds on it. Files may not grow beyond a limit either,
+// which gives the full disk's paths.
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
@@ -21,7 +22,8 @@ constexpr size_t kMaxLine = 124; // what the prompt accepts
 constexpr int kMaxDigits = 3;    // sizes up to 999, so most commands end soon
 constexpr int kWidth = 16;
 constexpr int kHeight = 12;
-constexpr time_t kLineSeconds = 2;
+constexpr long kLineMilliseconds = 500;
+constexpr uint32_t kMaxPixels = 512 * 512;
 constexpr rlim_t kFileBytes = rlim_t{64} << 20;
 
 timer_t g_lineTimer;
@@ -90,10 +92,15 @@ void empty_directory() {
 }
 
 // The time a line gets before Ctrl-C comes; 0 stops the timer.
-void set_line_timer(time_t seconds) {
+void set_line_timer(long milliseconds) {
     itimerspec when{};
-    when.it_value.tv_sec = seconds;
+    when.it_value.tv_sec = milliseconds / 1000;
+    when.it_value.tv_nsec = milliseconds % 1000 * 1000000;
     timer_settime(g_lineTimer, 0, &when, nullptr);
+}
+
+bool picture_is_large() {
+    return uint32_t{img_new().width} * img_new().height > kMaxPixels;
 }
 
 void start_environment() {
@@ -130,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_command(load);
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t pos = 0;
-    for (int n = 0; n < kMaxLines && pos < text.size() && !g_program.exitRequested; ++n) {
+    for (int n = 0; n < kMaxLines && pos < text.size() && !g_program.exitRequested && !picture_is_large();
+         ++n) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, std::min(end - pos, kMaxLine));
@@ -139,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.find('\0') != std::string::npos) line.resize(line.find('\0'));
         if (is_refused(handler_of(line))) continue;
         break_key_typed(); // the Ctrl-C of a line before is not the first of two
-        set_line_timer(kLineSeconds);
+        set_line_timer(kLineMilliseconds);
         fuzz_command(line.c_str());
         set_line_timer(0);
     }

@@ -20,8 +20,8 @@ class DisplayTest : public ::testing::Test {
         show_screen_reset();
     }
     void TearDown() override { machine("svga1:1024+hicolor"); }
-    void machine(const char* spec) {
-        ASSERT_EQ(pc_configure(spec), 0) << spec;
+    void machine(const char* setting) {
+        ASSERT_EQ(pc_configure(setting), 0) << setting;
         adapter_reset();
         detect_adapter();
     }

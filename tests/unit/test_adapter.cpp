@@ -9,7 +9,7 @@
 namespace {
 
 struct DetectCase {
-    std::string spec;
+    std::string setting;
     int16_t adapterClass;
     uint16_t chipset;
     uint16_t memoryKB;
@@ -48,10 +48,10 @@ using AdapterTest = DisplayTest;
 
 TEST_F(AdapterTest, DetectsEveryAdapterAndChipsetWithItsMemory) {
     for (const DetectCase& c : detect_cases()) {
-        machine(c.spec.c_str());
-        EXPECT_EQ(g_adapter.adapterClass, c.adapterClass) << c.spec;
-        EXPECT_EQ(g_adapter.chipset, c.chipset) << c.spec;
-        EXPECT_EQ(g_adapter.memoryKB, c.memoryKB) << c.spec;
+        machine(c.setting.c_str());
+        EXPECT_EQ(g_adapter.adapterClass, c.adapterClass) << c.setting;
+        EXPECT_EQ(g_adapter.chipset, c.chipset) << c.setting;
+        EXPECT_EQ(g_adapter.memoryKB, c.memoryKB) << c.setting;
     }
 }
 
@@ -82,17 +82,17 @@ TEST_F(AdapterTest, SecondCallReturnsTheStoredClassWithoutProbing) {
 // The probes write into registers and into text memory at B800h:0000h; all of it is put back.
 TEST_F(AdapterTest, ProbesRestoreWhatTheyTest) {
     for (int n = 0; n <= 17; ++n) {
-        const std::string spec = n ? "svga" + std::to_string(n) : "vga";
-        ASSERT_EQ(pc_configure(spec.c_str()), 0);
+        const std::string setting = n ? "svga" + std::to_string(n) : "vga";
+        ASSERT_EQ(pc_configure(setting.c_str()), 0);
         pc_poke(0xB800, 0, 0x5A);
         pc_out(0x3D4, 0x0C);
         pc_out(0x3D5, 0x07);
         adapter_reset();
         detect_adapter();
-        EXPECT_EQ(pc_peek(0xB800, 0), 0x5A) << spec;
+        EXPECT_EQ(pc_peek(0xB800, 0), 0x5A) << setting;
         pc_out(0x3D4, 0x0C);
-        EXPECT_EQ(pc_in(0x3D5), 0x07) << spec;
-        EXPECT_TRUE(pc_interrupts_enabled()) << spec;
+        EXPECT_EQ(pc_in(0x3D5), 0x07) << setting;
+        EXPECT_TRUE(pc_interrupts_enabled()) << setting;
     }
 }
 

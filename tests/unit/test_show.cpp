@@ -64,8 +64,8 @@ class ShowTest : public InterpTest {
         pc_configure("svga1:1024+hicolor");
         InterpTest::TearDown();
     }
-    void adapter(const char* spec) {
-        ASSERT_EQ(pc_configure(spec), 0);
+    void adapter(const char* setting) {
+        ASSERT_EQ(pc_configure(setting), 0);
         adapter_reset();
         detect_adapter();
     }

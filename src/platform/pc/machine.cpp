@@ -27,15 +27,15 @@ constexpr KindName kKinds[] = {
 };
 
 // "svgaN[:KB][+hicolor]"; the memory and the DAC only where a super VGA has them.
-int parse(const char* spec, PcConfig& out) {
+int parse(const char* setting, PcConfig& out) {
     const KindName* kind = nullptr;
     for (const KindName& k : kKinds) {
-        if (std::strncmp(spec, k.name, std::strlen(k.name)) != 0) continue;
+        if (std::strncmp(setting, k.name, std::strlen(k.name)) != 0) continue;
         kind = &k;
         break;
     }
     if (!kind) return -1;
-    const char* p = spec + std::strlen(kind->name);
+    const char* p = setting + std::strlen(kind->name);
     out = PcConfig{kind->kind, 0, kind->memoryKb, false};
     if (std::strcmp(kind->name, "svga") != 0) return *p ? -1 : 0;
     char* end;
@@ -70,9 +70,9 @@ void power_on(const PcConfig& config) {
 
 } // namespace
 
-int pc_configure(const char* spec) {
+int pc_configure(const char* setting) {
     PcConfig config;
-    if (parse(spec, config) != 0) return -1;
+    if (parse(setting, config) != 0) return -1;
     power_on(config);
     return 0;
 }
@@ -80,9 +80,10 @@ int pc_configure(const char* spec) {
 // A value that cannot be read is reported on standard error, which console text never uses, and the default
 // machine is built instead.
 void pc_reset() {
-    const char* spec = dos_getenv("GX_ADAPTER");
-    if (spec && *spec && pc_configure(spec) == 0) return;
-    if (spec && *spec)
-        std::fprintf(stderr, "gradix: GX_ADAPTER \"%s\" not understood; using %s\n", spec, kDefaultAdapter);
+    const char* setting = dos_getenv("GX_ADAPTER");
+    if (setting && *setting && pc_configure(setting) == 0) return;
+    if (setting && *setting)
+        std::fprintf(stderr, "gradix: GX_ADAPTER \"%s\" not understood; using %s\n", setting,
+                     kDefaultAdapter);
     pc_configure(kDefaultAdapter);
 }

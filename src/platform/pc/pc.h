@@ -44,6 +44,6 @@ bool pc_interrupts_enabled();
 
 // The machine GX_ADAPTER describes, freshly powered on: the first use of any routine above does it.
 void pc_reset();
-// Powers on the machine described by spec (the GX_ADAPTER syntax); -1 leaves it unchanged when spec is not
-// understood. For tests and the start-up reading of GX_ADAPTER.
-int pc_configure(const char* spec);
+// Powers on the machine described by setting (the GX_ADAPTER syntax); -1 leaves it unchanged when setting is
+// not understood. For tests and the start-up reading of GX_ADAPTER.
+int pc_configure(const char* setting);
