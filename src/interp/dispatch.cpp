@@ -154,8 +154,11 @@ void warn(int n) {
     con_print("** W %d **\r\n", n);
 }
 
+// The counter is sent at once, so a long command shows that it is working.
 void show_progress(long line) {
-    if ((line & 7) == 7) con_print("\rLine%5d", line + 1);
+    if ((line & 7) != 7) return;
+    con_print("\rLine%5d", line + 1);
+    dos_flush_stdout();
 }
 
 int keyword_index(const char* text, const char* const* keywords) {

@@ -13,10 +13,26 @@ constexpr size_t kStdoutBufferBytes = 65536;
 
 struct StdoutBuffer {
     bool exitHookSet;
+    int terminal;  // -1 not yet asked
+
     size_t used;
     char data[kStdoutBufferBytes];
 };
-StdoutBuffer g_stdout;
+StdoutBuffer g_stdout{false, -1, 0, {}};
+
+// At a terminal every finished line goes out at once, so messages of a long command show while it works; the open
+// line (a prompt, a counter) stays buffered for the line editor.
+void flush_finished_lines() {
+    if (g_stdout.terminal < 0) g_stdout.terminal = isatty(STDOUT_FILENO) ? 1 : 0;
+    if (!g_stdout.terminal) return;
+    size_t end = g_stdout.used;
+    while (end > 0 && g_stdout.data[end - 1] != '\n' && g_stdout.data[end - 1] != '\r')
+        --end;
+    if (end == 0) return;
+    fd_write_all(STDOUT_FILENO, g_stdout.data, end);
+    memmove(g_stdout.data, g_stdout.data + end, g_stdout.used - end);
+    g_stdout.used -= end;
+}
 
 void flush_at_exit() {
     dos_flush_stdout();
@@ -39,6 +55,7 @@ long stdout_buffer_write(const void* buf, size_t count) {
     if (count >= kStdoutBufferBytes) return fd_write_all(STDOUT_FILENO, buf, count);
     memcpy(g_stdout.data + g_stdout.used, buf, count);
     g_stdout.used += count;
+    if (memchr(buf, '\n', count) || memchr(buf, '\r', count)) flush_finished_lines();
     return static_cast<long>(count);
 }
 
