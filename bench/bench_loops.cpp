@@ -127,14 +127,28 @@ void BM_TreeSearch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.pixels.size()));
 }
 
+// The grid's cells are found afresh each round, as they are at the start of each MAP.
+void BM_GridSearch(benchmark::State& state) {
+    const Colours& c = colours();
+    static ColourGrid grid;
+    for (auto _ : state) {
+        grid_setup(grid, c.tree);
+        for (const Rgb p : c.pixels)
+            benchmark::DoNotOptimize(grid_search(grid, p));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.pixels.size()));
+}
+
 // The cache starts empty each round, as it does at the start of each MAP.
 void BM_ColourCache(benchmark::State& state) {
     const Colours& c = colours();
     static ColourCache cache;
+    static ColourGrid grid;
     for (auto _ : state) {
         cache = ColourCache{};
+        grid_setup(grid, c.tree);
         for (const Rgb p : c.pixels)
-            benchmark::DoNotOptimize(nearest_colour(cache, c.tree, p, state.range(0) != 0));
+            benchmark::DoNotOptimize(nearest_colour(cache, grid, p, state.range(0) != 0));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.pixels.size()));
 }
@@ -156,6 +170,7 @@ void BM_ResampleLine(benchmark::State& state) {
 BENCHMARK(BM_LzwEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleLine)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 

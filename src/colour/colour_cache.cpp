@@ -16,18 +16,18 @@ int cache_step_of(Rgb c, bool dithered) {
     return kSteps[s];
 }
 
-uint8_t nearest_colour(ColourCache& cache, const ColourTree& tree, Rgb c, bool dithered) {
+uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c, bool dithered) {
     int slot = cache_slot_of(c);
     const int step = cache_step_of(c, dithered);
     for (int probe = 0; probe < kCacheProbes; ++probe) {
         CacheSlot& s = cache.slots[slot];
         if (s.red == 0 && s.green == 0 && s.blue == 0) {
-            const uint8_t index = tree_search(tree, c);
+            const uint8_t index = grid_search(grid, c);
             s = CacheSlot{c.red, c.green, c.blue, index};
             return index;
         }
         if (s.red == c.red && s.green == c.green && s.blue == c.blue) return s.index;
         slot = (slot + step) % kCacheSlots;
     }
-    return tree_search(tree, c);
+    return grid_search(grid, c);
 }

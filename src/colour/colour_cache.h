@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "colour/map_tree.h"
+#include "colour/colour_grid.h"
 
 constexpr int kCacheSlots = 16384;
 constexpr int kCacheProbes = 20;
@@ -27,6 +27,6 @@ int cache_slot_of(Rgb c);
 // repeat their top two bits in their lowest two, so other bits choose the step for them.
 int cache_step_of(Rgb c, bool dithered);
 
-// The palette index nearest to c: from the cache, or searched in the tree and stored in the first empty slot
+// The palette index nearest to c: from the cache, or searched in the grid and stored in the first empty slot
 // of the probe sequence. After 20 probes that meet other colours the searched index is returned unstored.
-uint8_t nearest_colour(ColourCache& cache, const ColourTree& tree, Rgb c, bool dithered);
+uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c, bool dithered);

@@ -6,7 +6,7 @@ namespace {
 
 void map_plain(MapState& state, uint32_t width, const uint8_t* const* in, uint8_t* out) {
     for (uint32_t x = 0; x < width; ++x)
-        out[x] = nearest_colour(*state.cache, state.tree, Rgb{in[0][x], in[1][x], in[2][x]}, false);
+        out[x] = nearest_colour(*state.cache, *state.grid, Rgb{in[0][x], in[1][x], in[2][x]}, false);
 }
 
 uint8_t clamp_level(int v) {
@@ -40,7 +40,7 @@ int map_dithered(MapState& state, uint32_t width, const uint8_t* const* in, uint
             search[p] = search_level(c[p]);
         }
         const uint8_t k =
-            nearest_colour(*state.cache, state.tree, Rgb{search[0], search[1], search[2]}, true);
+            nearest_colour(*state.cache, *state.grid, Rgb{search[0], search[1], search[2]}, true);
         out[x] = k;
         for (int p = 0; p < 3; ++p)
             error_rows_spread(state.errors[p], x, c[p] - palette[p][k]);

@@ -11,6 +11,7 @@
 struct MapState {
     ColourTree tree;
     ColourCache* cache;
+    ColourGrid* grid; // over tree
     bool dither;
     bool newImage;       // set by MAP: the first dithered line sets up the error rows
     ErrorRows errors[3]; // red, green, blue

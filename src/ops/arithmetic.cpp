@@ -13,36 +13,41 @@ namespace {
 
 // The exact value of one output byte from a (previous image) and b (current image), before it is fitted into
 // a byte.
-using ByteRule = int32_t (*)(int32_t a, int32_t b);
-
-int32_t sum(int32_t a, int32_t b) {
-    return a + b;
-}
-int32_t difference(int32_t a, int32_t b) {
-    return a - b;
-}
-int32_t mean(int32_t a, int32_t b) {
-    return (a + b) >> 1;
-}
-
-struct Combine {
-    ByteRule rule;
-    bool wrap;    // out-of-range values keep their low 8 bits instead of clamping
-    bool clamped; // some byte was clamped
+struct Sum {
+    static int32_t of(int32_t a, int32_t b) { return a + b; }
+};
+struct Difference {
+    static int32_t of(int32_t a, int32_t b) { return a - b; }
+};
+struct Mean {
+    static int32_t of(int32_t a, int32_t b) { return (a + b) >> 1; }
 };
 
-// in[0] is the current image (OLD), in[1] the previous one (TEMP).
+struct Combine {
+    LineKernel kernel; // one of the combine_line instances
+    bool wrap;         // out-of-range values keep their low 8 bits instead of clamping
+    bool clamped;      // some byte was clamped
+};
+
+// in[0] is the current image (OLD), in[1] the previous one (TEMP). The rule is a template argument and the
+// clamp a whole-line loop without branches, so the line compiles to vector instructions.
+template <typename Rule>
 void combine_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void* context) {
     Combine& c = *static_cast<Combine*>(context);
-    for (uint32_t x = 0; x < width; ++x) {
-        const int32_t v = c.rule(in[1][x], in[0][x]);
-        if ((v & ~0xFF) == 0 || c.wrap) {
-            out[x] = static_cast<uint8_t>(v & 0xFF);
-            continue;
-        }
-        out[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-        c.clamped = true;
+    const uint8_t* a = in[1];
+    const uint8_t* b = in[0];
+    if (c.wrap) {
+        for (uint32_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t>(Rule::of(a[x], b[x]) & 0xFF);
+        return;
     }
+    int32_t outside = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        const int32_t v = Rule::of(a[x], b[x]);
+        outside |= v & ~0xFF;
+        out[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+    if (outside) c.clamped = true;
 }
 
 // The shape ADD, SUBTRACT and AVERAGE share. OLD ends with the image that was current and TEMP with the one
@@ -56,18 +61,18 @@ int combine(Combine c, bool warnsLoss) {
     if (rc) return rc;
     con_print("Working...\r\n");
     const ImageBuffer* inputs[] = {&img_old(), &img_temp()};
-    rc = run_lines(inputs, 2, combine_line, &c);
+    rc = run_lines(inputs, 2, c.kernel, &c);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
     if (warnsLoss && c.clamped) warn(kWarnInfoLoss);
     return kOk;
 }
 
-int clamping_or_wrapping(int argc, CommandArg* argv, ByteRule rule) {
+int clamping_or_wrapping(int argc, CommandArg* argv, LineKernel kernel) {
     if (refuse_mapped()) return kOk;
     if (argc > 2) warn(kWarnArgsIgnored);
     const bool wrap = argc > 1 && argv[1].text[0] == 'W';
-    return combine(Combine{rule, wrap, false}, true);
+    return combine(Combine{kernel, wrap, false}, true);
 }
 
 struct Overlay {
@@ -117,17 +122,17 @@ bool refuse_mismatch(const ImageBuffer& overlay, const ImageBuffer& base) {
 } // namespace
 
 int cmd_add(int argc, CommandArg* argv) {
-    return clamping_or_wrapping(argc, argv, sum);
+    return clamping_or_wrapping(argc, argv, combine_line<Sum>);
 }
 
 int cmd_subtract(int argc, CommandArg* argv) {
-    return clamping_or_wrapping(argc, argv, difference);
+    return clamping_or_wrapping(argc, argv, combine_line<Difference>);
 }
 
 int cmd_average(int argc, CommandArg*) {
     if (refuse_mapped()) return kOk;
     if (argc > 1) warn(kWarnArgsIgnored);
-    return combine(Combine{mean, false, false}, false);
+    return combine(Combine{combine_line<Mean>, false, false}, false);
 }
 
 // Origins and threshold saturate to 16 bits, and the bounds are checked in 32 bits: a negative origin, or one

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "colour/colour_cache.h"
+#include "colour/colour_grid.h"
 #include "colour/error_rows.h"
 #include "colour/error_share.h"
 #include "colour/map_line.h"
@@ -233,6 +235,45 @@ TEST_F(TreeTest, EmptyPaletteGivesIndexZero) {
     EXPECT_EQ(tree_search(tree, Rgb{200, 100, 50}), 0);
 }
 
+// The grid must give the tree's very answer, ties included: palettes of scattered colours, of a few coarse
+// levels with many duplicates (ties everywhere), of one colour, none, and 256 copies of one colour, whose
+// candidates overflow the pool so that cells fall back to the tree.
+TEST_F(TreeTest, GridGivesTheTreesAnswer) {
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> level(0, 3);
+    const struct {
+        const char* name;
+        int count;
+        int kind; // 0 scattered, 1 coarse levels, 2 one colour
+    } palettes[] = {{"scattered", 256, 0}, {"few", 7, 0},   {"coarse", 256, 1},
+                    {"single", 1, 0},      {"empty", 0, 0}, {"copies", 256, 2}};
+    // Colours on both sides of every cell edge, and random ones.
+    std::vector<Rgb> colours;
+    std::vector<int> edges;
+    for (int v = 0; v < 256; ++v)
+        if (v % 16 <= 1 || v % 16 >= 14) edges.push_back(v);
+    for (int r : edges)
+        for (int g : edges)
+            for (int b : edges)
+                if ((r + g + b) % 5 == 0) colours.push_back(Rgb{uint8_t(r), uint8_t(g), uint8_t(b)});
+    for (int n = 0; n < 20000; ++n)
+        colours.push_back(Rgb{uint8_t(byte(gen)), uint8_t(byte(gen)), uint8_t(byte(gen))});
+    for (const auto& p : palettes) {
+        for (int i = 0; i < p.count; ++i) {
+            if (p.kind == 0) set_entry(i, byte(gen), byte(gen), byte(gen));
+            if (p.kind == 1) set_entry(i, 85 * level(gen), 85 * level(gen), 85 * level(gen));
+            if (p.kind == 2) set_entry(i, 120, 7, 200);
+        }
+        const ColourTree tree = build(p.count);
+        auto grid = std::make_unique<ColourGrid>();
+        grid_setup(*grid, tree);
+        for (const Rgb c : colours)
+            ASSERT_EQ(grid_search(*grid, c), tree_search(tree, c))
+                << p.name << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
+    }
+}
+
 // --- The cache --------------------------------------------------------------------------------------------
 
 class CacheTest : public InterpTest {
@@ -242,9 +283,14 @@ class CacheTest : public InterpTest {
         set_entry(0, 0, 0, 0);
         set_entry(1, 255, 255, 255);
         set_entry(2, 200, 40, 40);
+        rebuild();
+    }
+    void rebuild() {
         tree_ = build(3);
+        grid_setup(grid_, tree_);
     }
     ColourTree tree_{};
+    ColourGrid grid_{};
     ColourCache cache_{};
 };
 
@@ -268,13 +314,13 @@ TEST_F(CacheTest, SlotAndStepFormulas) {
 
 TEST_F(CacheTest, FirstLookupIsStoredAndFoundAgain) {
     const Rgb c{190, 50, 30};
-    EXPECT_EQ(nearest_colour(cache_, tree_, c, false), 2);
+    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 2);
     const CacheSlot& s = cache_.slots[cache_slot_of(c)];
     EXPECT_EQ(s.red, 190);
     EXPECT_EQ(s.index, 2);
     // A stored index is answered from the cache, even when the tree would now say otherwise.
     cache_.slots[cache_slot_of(c)].index = 1;
-    EXPECT_EQ(nearest_colour(cache_, tree_, c, false), 1);
+    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 1);
 }
 
 TEST_F(CacheTest, OccupiedSlotsAreSteppedOver) {
@@ -283,7 +329,7 @@ TEST_F(CacheTest, OccupiedSlotsAreSteppedOver) {
     const int step = cache_step_of(c, false);
     cache_.slots[first] = CacheSlot{1, 2, 3, 0};
     cache_.slots[(first + step) % kCacheSlots] = CacheSlot{4, 5, 6, 0};
-    EXPECT_EQ(nearest_colour(cache_, tree_, c, false), 2);
+    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 2);
     const CacheSlot& third = cache_.slots[(first + 2 * step) % kCacheSlots];
     EXPECT_EQ(third.red, 190);
     EXPECT_EQ(third.index, 2);
@@ -298,7 +344,7 @@ TEST_F(CacheTest, TwentyOtherColoursLeadToAnUnstoredSearch) {
         slot = (slot + step) % kCacheSlots;
     }
     const ColourCache before = cache_;
-    EXPECT_EQ(nearest_colour(cache_, tree_, c, false), 1);
+    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 1);
     EXPECT_EQ(std::memcmp(&before, &cache_, sizeof cache_), 0);
     // The 21st slot of the sequence was free all along, but is never probed.
     EXPECT_EQ(cache_.slots[slot].red, 0);
@@ -307,12 +353,12 @@ TEST_F(CacheTest, TwentyOtherColoursLeadToAnUnstoredSearch) {
 TEST_F(CacheTest, BlackIsSearchedEveryTimeWithTheSameResult) {
     set_entry(0, 30, 30, 30);
     set_entry(1, 0, 0, 10);
-    tree_ = build(3);
-    EXPECT_EQ(nearest_colour(cache_, tree_, Rgb{0, 0, 0}, false), 1);
+    rebuild();
+    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}, false), 1);
     // The slot still reads as empty, so a changed tree answers the next time.
     set_entry(1, 90, 90, 90);
-    tree_ = build(3);
-    EXPECT_EQ(nearest_colour(cache_, tree_, Rgb{0, 0, 0}, false), 0);
+    rebuild();
+    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}, false), 0);
 }
 
 // --- map_line ---------------------------------------------------------------------------------------------
@@ -363,7 +409,13 @@ class MapLineTest : public InterpTest {
         }
         return out;
     }
+    void use_tree() {
+        grid_setup(grid_, state_.tree);
+        state_.grid = &grid_;
+        state_.cache = &cache_;
+    }
     MapState state_{};
+    ColourGrid grid_{};
     ColourCache cache_{};
 };
 
@@ -376,7 +428,7 @@ TEST_F(MapLineTest, DitheredLinesMatchTheWholePlaneReference) {
     for (int i = 0; i < 16; ++i)
         list[i] = static_cast<uint8_t>(i);
     tree_build(state_.tree, list, 16);
-    state_.cache = &cache_;
+    use_tree();
     state_.dither = true;
     for (int w : {1, 2, 13}) {
         const int h = 9;
@@ -394,7 +446,7 @@ TEST_F(MapLineTest, DitheringSpreadsTheErrorAlongTheLine) {
     set_entry(1, 255, 255, 255);
     uint8_t list[2] = {0, 1};
     tree_build(state_.tree, list, 2);
-    state_.cache = &cache_;
+    use_tree();
     state_.dither = true;
     std::vector<Bytes> in(3, Bytes(8, 128));
     const Bytes out = map_all(state_, 4, 2, in);

@@ -1,0 +1,40 @@
+// An exact shortcut in front of the palette tree: colour space cut into cells, each with the few palette
+// entries that can be nearest to some colour in it.
+#pragma once
+
+#include <cstdint>
+
+#include "colour/map_tree.h"
+#include "colour/rgb.h"
+
+constexpr int kGridCellShift = 4; // cells of 16 levels a side
+constexpr int kGridSide = 256 >> kGridCellShift;
+constexpr int kGridCells = kGridSide * kGridSide * kGridSide;
+constexpr int kGridPoolEntries = 32768;
+
+struct GridEntry {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    uint8_t index;
+};
+
+enum GridCellState : uint8_t { kCellUnbuilt, kCellBuilt, kCellTree };
+
+// About 170 KiB. A cell's candidates are found the first time a colour falls in it, so a picture pays only
+// for the cells its colours reach.
+struct ColourGrid {
+    const ColourTree* tree; // answers ties and the cells whose candidates did not fit the pool
+    int entryCount;
+    GridEntry entries[256]; // the tree's entries
+    uint8_t state[kGridCells];
+    uint16_t length[kGridCells];
+    int32_t first[kGridCells];
+    int32_t poolUsed;
+    GridEntry pool[kGridPoolEntries];
+};
+
+// Takes the entries of tree, which must outlive the grid's use, and empties every cell.
+void grid_setup(ColourGrid& grid, const ColourTree& tree);
+// Exactly tree_search(tree, c): the candidates decide alone when one of them is strictly nearest.
+uint8_t grid_search(ColourGrid& grid, Rgb c);
