@@ -31,14 +31,19 @@ void grey_palette() {
 }
 
 // A mapped source has one plane: its grey is the (already grey) palette entry of each index.
+// The line pointers are taken into locals first: the output may alias the streams as far as the compiler
+// knows, and would otherwise reload them at every byte.
 void grey_line(PlaneStream* const* in, int planes, uint8_t* out, uint32_t width) {
+    const uint8_t* red = in[0]->data;
     if (planes == 1) {
         for (uint32_t x = 0; x < width; ++x)
-            out[x] = g_palette.red[in[0]->data[x]];
+            out[x] = g_palette.red[red[x]];
         return;
     }
+    const uint8_t* green = in[1]->data;
+    const uint8_t* blue = in[2]->data;
     for (uint32_t x = 0; x < width; ++x)
-        out[x] = grey_value(in[0]->data[x], in[1]->data[x], in[2]->data[x]);
+        out[x] = grey_value(red[x], green[x], blue[x]);
 }
 
 int convert_planes() {
