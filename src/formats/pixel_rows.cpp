@@ -18,9 +18,8 @@ int read_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelSpread sp
         const uint32_t n = width - x < piece ? width - x : piece;
         const long want = static_cast<long>(n * pixelBytes);
         if (fs_read(slot, want) < want) return kErrEof;
-        const uint8_t* pixel = fs_current(slot);
-        for (const uint32_t end = x + n; x < end; ++x, pixel += pixelBytes)
-            spread(pixel, lines, x);
+        spread(fs_current(slot), n, lines, x);
+        x += n;
     }
     return kOk;
 }
@@ -31,10 +30,9 @@ int write_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelGather g
     for (uint32_t x = 0; x < width;) {
         const uint32_t n = width - x < piece ? width - x : piece;
         const long count = static_cast<long>(n * pixelBytes);
-        uint8_t* pixel = fs_current(slot);
-        for (const uint32_t end = x + n; x < end; ++x, pixel += pixelBytes)
-            gather(lines, x, pixel);
+        gather(lines, x, n, fs_current(slot));
         if (fs_write(slot, count) != count) return kErrFileIo;
+        x += n;
     }
     return kOk;
 }

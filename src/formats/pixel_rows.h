@@ -2,15 +2,99 @@
 // one image opened together. Shared by the Targa and PPM readers and writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "store/image.h"
 #include "store/plane_stream.h"
 
-// Spreads one file pixel into the plane lines at column x.
-using PixelSpread = void (*)(const uint8_t* pixel, uint8_t* const* lines, uint32_t x);
-// Gathers one file pixel from the plane lines at column x.
-using PixelGather = void (*)(const uint8_t* const* lines, uint32_t x, uint8_t* pixel);
+// Spreads count file pixels, stored one after another, into the plane lines from column x on. A whole piece
+// goes per call, so that the loop over its pixels is the spreader's own and can run as vector instructions.
+using PixelSpread = void (*)(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x);
+// Gathers count file pixels from the plane lines, from column x on.
+using PixelGather = void (*)(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels);
+
+// Moving the samples of 3-byte pixels to and from three lines is a byte shuffle, which the base x86-64
+// instruction set lacks (it came with SSSE3), so the compiler keeps those loops scalar there, at a sixth of
+// the speed. Functions marked with this get a copy built for each of these targets as well, and the loader
+// picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define GX_SHUFFLE_CLONES
+#endif
+
+// One plane: the first byte of each pixel of `bytes` is the sample; any further bytes are ignored. Indices
+// are size_t so that the compiler sees the addresses step evenly, without a 32-bit wrap.
+template <size_t bytes>
+void spread_plane(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x) {
+    uint8_t* out = lines[0] + x;
+    if constexpr (bytes == 1) {
+        std::memcpy(out, pixels, count);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = pixels[i * bytes];
+    }
+}
+
+// Three planes from pixels of `bytes`, whose bytes r, g and b hold the planes' samples (red, green, blue);
+// any other bytes are ignored. The line pointers are taken into locals, as stores through one could
+// otherwise change the others.
+template <size_t bytes, size_t r, size_t g, size_t b>
+void spread_planes(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x) {
+    uint8_t* red = lines[0] + x;
+    uint8_t* green = lines[1] + x;
+    uint8_t* blue = lines[2] + x;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = pixels + i * bytes;
+        red[i] = p[r];
+        green[i] = p[g];
+        blue[i] = p[b];
+    }
+}
+
+GX_SHUFFLE_CLONES inline void spread_rgb(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
+                                         uint32_t x) {
+    spread_planes<3, 0, 1, 2>(pixels, count, lines, x);
+}
+
+GX_SHUFFLE_CLONES inline void spread_bgr(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
+                                         uint32_t x) {
+    spread_planes<3, 2, 1, 0>(pixels, count, lines, x);
+}
+
+// One plane, a byte per pixel.
+inline void gather_plane(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
+    std::memcpy(pixels, lines[0] + x, count);
+}
+
+// Pixels of `bytes` with the planes' samples at bytes r, g and b, which are bytes 0 to 2 in some order; a
+// fourth byte is written as 0.
+template <size_t bytes, size_t r, size_t g, size_t b>
+void gather_planes(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
+    static_assert(bytes == 3 || bytes == 4, "three samples and at most one zero byte");
+    const uint8_t* red = lines[0] + x;
+    const uint8_t* green = lines[1] + x;
+    const uint8_t* blue = lines[2] + x;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* p = pixels + i * bytes;
+        p[r] = red[i];
+        p[g] = green[i];
+        p[b] = blue[i];
+        if constexpr (bytes == 4) p[3] = 0;
+    }
+}
+
+GX_SHUFFLE_CLONES inline void gather_rgb(const uint8_t* const* lines, uint32_t x, uint32_t count,
+                                         uint8_t* pixels) {
+    gather_planes<3, 0, 1, 2>(lines, x, count, pixels);
+}
+
+GX_SHUFFLE_CLONES inline void gather_bgr(const uint8_t* const* lines, uint32_t x, uint32_t count,
+                                         uint8_t* pixels) {
+    gather_planes<3, 2, 1, 0>(lines, x, count, pixels);
+}
 
 // A row of width pixels of pixelBytes each. A slot hands out at most one record at a time, so a row longer
 // than that moves in pieces of whole pixels. Reading returns 0, or 4 when the file ends first; writing 0

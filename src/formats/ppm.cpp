@@ -19,26 +19,6 @@ constexpr uint32_t kMaxSize = 65535;
 // Numbers saturate here: far above any size or sample this reader keeps, and far below overflow.
 constexpr uint32_t kNumberLimit = 1000000000;
 
-void spread_grey(const uint8_t* pixel, uint8_t* const* lines, uint32_t x) {
-    lines[0][x] = pixel[0];
-}
-
-void spread_rgb(const uint8_t* pixel, uint8_t* const* lines, uint32_t x) {
-    lines[0][x] = pixel[0];
-    lines[1][x] = pixel[1];
-    lines[2][x] = pixel[2];
-}
-
-void gather_grey(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    pixel[0] = lines[0][x];
-}
-
-void gather_rgb(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    pixel[0] = lines[0][x];
-    pixel[1] = lines[1][x];
-    pixel[2] = lines[2][x];
-}
-
 // The facts of each type digit. Plain files write every pixel of a row but the last with `piece`, breaking
 // the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`.
 struct PpmType {
@@ -53,9 +33,9 @@ struct PpmType {
 };
 
 constexpr PpmType kPpmTypes[] = {
-    {2, 1, true, spread_grey, gather_grey, "%d ", "%d\n\n", 70},
+    {2, 1, true, spread_plane<1>, gather_plane, "%d ", "%d\n\n", 70},
     {3, 3, true, spread_rgb, gather_rgb, "%d %d %d ", "%d %d %d\n\n", 60},
-    {5, 1, false, spread_grey, gather_grey, nullptr, nullptr, 0},
+    {5, 1, false, spread_plane<1>, gather_plane, nullptr, nullptr, 0},
     {6, 3, false, spread_rgb, gather_rgb, nullptr, nullptr, 0},
 };
 

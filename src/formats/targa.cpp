@@ -13,7 +13,7 @@
 
 namespace {
 
-// One file buffer: 8,192 bytes of buffering and a record of 6,144, the largest block moved at once.
+// One file buffer: a stream buffer and a record of 6,144 bytes, the largest block moved at once.
 constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
 constexpr int32_t kRecord = 6144;
 constexpr long kHeaderBytes = 18;
@@ -53,7 +53,7 @@ bool has_colour_map(const TgaHeader& h) {
 struct TgaReader {
     int slot;
     const TargaKind* kind;
-    int16_t count; // pixels left in the current packet, this one included
+    uint32_t left; // pixels of the current packet not yet handed out
     bool repeat;   // the packet repeats one value rather than storing each pixel
     uint8_t value[4];
 };
@@ -101,32 +101,40 @@ int read_colour_map(const TgaReader& r, const TgaHeader& h) {
     return skip_bytes(r.slot, (h.mapLength - kept) * entryBytes);
 }
 
-bool read_value(TgaReader& r) {
+// A packet header byte h: bit 7 set, a run of (h AND 127) + 1 copies of the one value that follows; clear,
+// h + 1 stored values. False when the file ends before the header or the run's value.
+bool start_packet(TgaReader& r) {
+    const int h = fs_getc(r.slot);
+    if (h < 0) return false;
+    r.left = static_cast<uint32_t>(h & 127) + 1;
+    r.repeat = (h & 128) != 0;
+    if (!r.repeat) return true;
     const long n = r.kind->pixelBytes;
     if (fs_read(r.slot, n) < n) return false;
     std::memcpy(r.value, fs_current(r.slot), static_cast<size_t>(n));
     return true;
 }
 
-// The next pixel of run-length data into r.value; false when the file ends first. A packet header byte h:
-// bit 7 set, a run of (h AND 127) + 1 copies of the one value that follows; clear, h + 1 stored values.
-bool next_run_pixel(TgaReader& r) {
-    if (--r.count <= 0) {
-        const int h = fs_getc(r.slot);
-        if (h < 0) return false;
-        r.count = static_cast<int16_t>((h & 127) + 1);
-        r.repeat = (h & 128) != 0;
-        if (r.repeat) return read_value(r);
-    }
-    return r.repeat || read_value(r);
-}
-
-// Run-length data that ends before the image does is reported as a cut file (4), like a short uncompressed
-// row, rather than taken as complete: the rows already decoded stay in the buffer.
+// Each packet's share of the row goes at once: a run is spread once and copied along every plane, stored
+// pixels are spread as a piece (at most 128 pixels of 4 bytes, within a record). Run-length data that ends
+// before the image does is reported as a cut file (4), like a short uncompressed row, rather than taken as
+// complete: the rows already decoded stay in the buffer.
 int read_run_length_row(TgaReader& r, uint8_t* const* lines, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x) {
-        if (!next_run_pixel(r)) return kErrEof;
-        r.kind->spread(r.value, lines, x);
+    const TargaKind& kind = *r.kind;
+    for (uint32_t x = 0; x < width;) {
+        if (r.left == 0 && !start_packet(r)) return kErrEof;
+        const uint32_t n = r.left < width - x ? r.left : width - x;
+        if (r.repeat) {
+            kind.spread(r.value, 1, lines, x);
+            for (int p = 0; p < kind.planes; ++p)
+                std::memset(lines[p] + x + 1, lines[p][x], n - 1);
+        } else {
+            const long want = static_cast<long>(n * kind.pixelBytes);
+            if (fs_read(r.slot, want) < want) return kErrEof;
+            kind.spread(fs_current(r.slot), n, lines, x);
+        }
+        r.left -= n;
+        x += n;
     }
     return kOk;
 }
@@ -151,32 +159,21 @@ struct TgaLayout {
     PixelGather gather;
 };
 
-void gather_555(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    const unsigned v = (lines[0][x] & 248u) << 7 | (lines[1][x] & 248u) << 2 | lines[2][x] >> 3;
-    put_le16(pixel, v);
-}
-
-void gather_bgr(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    pixel[0] = lines[2][x];
-    pixel[1] = lines[1][x];
-    pixel[2] = lines[0][x];
-}
-
-void gather_bgr0(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    gather_bgr(lines, x, pixel);
-    pixel[3] = 0;
-}
-
-void gather_first(const uint8_t* const* lines, uint32_t x, uint8_t* pixel) {
-    pixel[0] = lines[0][x];
+// x rrrrr ggggg bbbbb from the top five bits of each sample, 16-bit little-endian.
+void gather_555(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
+    const uint8_t* red = lines[0] + x;
+    const uint8_t* green = lines[1] + x;
+    const uint8_t* blue = lines[2] + x;
+    for (size_t i = 0; i < count; ++i)
+        put_le16(pixels + 2 * i, (red[i] & 248u) << 7 | (green[i] & 248u) << 2 | blue[i] >> 3);
 }
 
 constexpr TgaLayout kColourLayouts[] = {
     {16, 2, 1, gather_555},
     {24, 3, 0, gather_bgr},
-    {32, 4, 8, gather_bgr0},
+    {32, 4, 8, gather_planes<4, 2, 1, 0>},
 };
-constexpr TgaLayout kPlaneLayout = {8, 1, 0, gather_first};
+constexpr TgaLayout kPlaneLayout = {8, 1, 0, gather_plane};
 
 // A three-plane image takes 16, 24 or 32 bits and nothing else: any other depth would be announced in the
 // header while the rows were written otherwise. One-plane images are always stored in 8 bits, so for them the

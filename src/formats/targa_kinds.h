@@ -2,6 +2,7 @@
 // pixel or colour map entry becomes colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formats/pixel_rows.h"
@@ -30,17 +31,17 @@ using TgaColourReader = TgaColour (*)(const uint8_t* entry);
 constexpr TgaColourReader kTgaMapEntries[5] = {nullptr, nullptr, tga_colour_555, tga_colour_bgr,
                                                tga_colour_bgr};
 
-// One plane: the first byte is the index or grey level; a second byte of a 16-bit index is ignored.
-inline void tga_spread_first(const uint8_t* pixel, uint8_t* const* lines, uint32_t x) {
-    lines[0][x] = pixel[0];
-}
-
-template <TgaColourReader colour>
-void tga_spread_colour(const uint8_t* pixel, uint8_t* const* lines, uint32_t x) {
-    const TgaColour c = colour(pixel);
-    lines[0][x] = c.red;
-    lines[1][x] = c.green;
-    lines[2][x] = c.blue;
+// 16-bit pixels spread into three planes; the other depths are plain byte moves (pixel_rows.h).
+inline void tga_spread_555(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x) {
+    uint8_t* red = lines[0] + x;
+    uint8_t* green = lines[1] + x;
+    uint8_t* blue = lines[2] + x;
+    for (size_t i = 0; i < count; ++i) {
+        const TgaColour c = tga_colour_555(pixels + 2 * i);
+        red[i] = c.red;
+        green[i] = c.green;
+        blue[i] = c.blue;
+    }
 }
 
 struct TargaKind {
@@ -54,18 +55,18 @@ struct TargaKind {
 };
 
 constexpr TargaKind kTargaKinds[] = {
-    {1, 1, 1, 1, true, false, tga_spread_first},
-    {1, 2, 2, 1, true, false, tga_spread_first},
-    {2, 2, 3, 3, false, false, tga_spread_colour<tga_colour_555>},
-    {2, 3, 4, 3, false, false, tga_spread_colour<tga_colour_bgr>},
-    {2, 4, 5, 3, false, false, tga_spread_colour<tga_colour_bgr>},
-    {3, 1, 6, 1, false, false, tga_spread_first},
-    {9, 1, 7, 1, true, true, tga_spread_first},
-    {9, 2, 8, 1, true, true, tga_spread_first},
-    {10, 2, 9, 3, false, true, tga_spread_colour<tga_colour_555>},
-    {10, 3, 10, 3, false, true, tga_spread_colour<tga_colour_bgr>},
-    {10, 4, 11, 3, false, true, tga_spread_colour<tga_colour_bgr>},
-    {11, 1, 12, 1, false, true, tga_spread_first},
+    {1, 1, 1, 1, true, false, spread_plane<1>},
+    {1, 2, 2, 1, true, false, spread_plane<2>},
+    {2, 2, 3, 3, false, false, tga_spread_555},
+    {2, 3, 4, 3, false, false, spread_bgr},
+    {2, 4, 5, 3, false, false, spread_planes<4, 2, 1, 0>},
+    {3, 1, 6, 1, false, false, spread_plane<1>},
+    {9, 1, 7, 1, true, true, spread_plane<1>},
+    {9, 2, 8, 1, true, true, spread_plane<2>},
+    {10, 2, 9, 3, false, true, tga_spread_555},
+    {10, 3, 10, 3, false, true, spread_bgr},
+    {10, 4, 11, 3, false, true, spread_planes<4, 2, 1, 0>},
+    {11, 1, 12, 1, false, true, spread_plane<1>},
 };
 
 // nullptr when the combination is not a kind this reader knows.
