@@ -22,8 +22,7 @@ int open_resolved(const char* path, PathUse use, int flags, mode_t mode) {
 
 // A private file may be reused only when it is a plain file of this user with no other name: otherwise it
 // could be somebody else's file, or a link planted to make us write elsewhere.
-bool is_own_single_file(int fd) {
-    struct stat st;
+bool is_own_single_file(int fd, struct stat& st) {
     if (fstat(fd, &st) != 0) return false;
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
@@ -34,16 +33,24 @@ int dos_create(const char* path) {
     return open_resolved(path, PathUse::create, O_WRONLY | O_CREAT | O_TRUNC, kNormalFileMode);
 }
 
+// An old file is replaced by a new one once it is known to be ours, never truncated: ext4 takes a file cut to
+// length 0 for one being rewritten in place and starts writing it to disk as soon as it is closed, a wait of
+// tens of milliseconds per plane and disk traffic that a temporary file never needs. An empty file is used as
+// it is. The new name is made exclusively, so nothing planted in between is opened.
 int dos_create_private(const char* path) {
-    // Truncation waits until the file is known to be ours.
-    const int handle =
-        open_resolved(path, PathUse::create, O_WRONLY | O_CREAT | O_NOFOLLOW, kPrivateFileMode);
+    char real[PATH_MAX];
+    if (dos_resolve_path(path, PathUse::create, real, sizeof real) != 0) return -1;
+    const int handle = fd_adopt(open(real, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
     if (handle < 0) return -1;
-    if (!is_own_single_file(handle) || fchmod(handle, kPrivateFileMode) != 0 || ftruncate(handle, 0) != 0) {
+    struct stat st;
+    if (!is_own_single_file(handle, st) || fchmod(handle, kPrivateFileMode) != 0) {
         close(handle);
         return -1;
     }
-    return handle;
+    if (st.st_size == 0) return handle;
+    close(handle);
+    if (unlink(real) != 0) return -1;
+    return fd_adopt(open(real, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
 }
 
 int dos_open_read(const char* path) {
