@@ -39,17 +39,58 @@ int turn_count(int argc, CommandArg* argv) {
     return q > 3 ? (q % 360) / 90 : q;
 }
 
+// Lines gathered before they are scattered: a quarter turn sends each byte of a line to another line of the
+// turned plane, so one line at a time touches a cache line (and often a page) per byte; a block of lines
+// lands as runs of adjacent bytes.
+constexpr uint32_t kBlockBytes = 512 * 1024;
+constexpr uint32_t kMaxBlockLines = 64;
+
+struct LineBlock {
+    uint8_t* bytes; // lines of the block one after another; null: lines go one at a time
+    uint32_t lines;
+};
+
+// The block is only a speed-up, so it takes what room is left after the turned plane and the stream.
+LineBlock line_block(uint32_t width) {
+    uint32_t lines = kBlockBytes / width;
+    if (lines > kMaxBlockLines) lines = kMaxBlockLines;
+    if (lines < 2) return {nullptr, 1};
+    const uint64_t stream = kStreamBytes + width;
+    if (uint64_t{lines} * width + stream + kAlignSlack > mem_free_bytes()) return {nullptr, 1};
+    return {static_cast<uint8_t*>(mem_alloc(size_t{lines} * width)), lines};
+}
+
+// Columns in tiles of 64, so that the turned lines one tile writes stay in the cache until all the block's
+// lines have added their bytes to them.
+void scatter_lines(const uint8_t* lines, uint32_t count, uint32_t width, uint8_t* turned, int64_t first,
+                   const Scatter& s) {
+    constexpr uint32_t kTileColumns = 64;
+    for (uint32_t x0 = 0; x0 < width; x0 += kTileColumns) {
+        const uint32_t x1 = width - x0 < kTileColumns ? width : x0 + kTileColumns;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint8_t* from = lines + size_t{k} * width;
+            uint8_t* to = turned + first + s.perLine * k;
+            for (uint32_t x = x0; x < x1; ++x)
+                to[s.perColumn * x] = from[x];
+        }
+    }
+}
+
 int read_plane(int plane, uint8_t* turned, const Scatter& s) {
     const ImageBuffer& img = img_old();
     con_print("Reading %s...\r\n", "plane");
+    const LineBlock block = line_block(img.width);
     PlaneStream* in = ps_open(plane, img, kReadMode);
     if (!in) return kErrFileIo;
-    for (uint32_t j = 0; j < img.height; ++j) {
-        const int rc = read_line(in);
-        if (rc) return rc;
-        const int64_t first = s.start + s.perLine * j;
-        for (uint32_t x = 0; x < img.width; ++x)
-            turned[first + s.perColumn * x] = in->data[x];
+    for (uint32_t j = 0; j < img.height; j += block.lines) {
+        const uint32_t count = img.height - j < block.lines ? img.height - j : block.lines;
+        for (uint32_t k = 0; k < count; ++k) {
+            const int rc = read_line(in);
+            if (rc) return rc;
+            if (block.bytes) std::memcpy(block.bytes + size_t{k} * img.width, in->data, img.width);
+        }
+        scatter_lines(block.bytes ? block.bytes : in->data, count, img.width, turned, s.start + s.perLine * j,
+                      s);
     }
     ps_close(in);
     return kOk;

@@ -112,11 +112,15 @@ void transform_palette() {
 int transform_plane(PlaneStream* const* in, PlaneStream* out, int plane, void*) {
     const uint8_t* table = point_table(plane);
     const uint32_t height = img_new().height;
+    const uint32_t width = out->width;
     for (uint32_t y = 0; y < height; ++y) {
         int rc = read_line(in[0]);
         if (rc) return rc;
-        for (uint32_t x = 0; x < out->width; ++x)
-            out->data[x] = table[in[0]->data[x]];
+        // Locals, so the stores cannot make the compiler reload the stream's pointers at every byte.
+        const uint8_t* from = in[0]->data;
+        uint8_t* to = out->data;
+        for (uint32_t x = 0; x < width; ++x)
+            to[x] = table[from[x]];
         rc = write_line(out);
         if (rc) return rc;
         show_progress(y);

@@ -67,6 +67,24 @@ TEST_F(GeometryTest, RotateMatchesNetpbmInBothRasterDirections) {
             }
 }
 
+// ROTATE gathers lines in blocks: 70 lines make two blocks of 32 and a short one, the widest lines blocks of
+// two with a short last one, and where only the turned plane fits, lines go one at a time. Either way the
+// bytes are the reference's.
+TEST_F(GeometryTest, RotateWithoutRoomForALineBlock) {
+    const struct {
+        uint16_t w, h;
+        size_t arena;
+    } cases[] = {{9, 70, 0}, {65535, 3, 0}, {620, 620, 512 * 1024}};
+    for (const auto& c : cases) {
+        arena_reset_for_tests(c.arena);
+        const Picture in = ops_test::random_picture(c.w, c.h, 1, 9);
+        load(in);
+        run("rotate");
+        ASSERT_EQ(lastResult_, 0) << c.w;
+        EXPECT_TRUE(current() == flipped(in, {"-cw"})) << c.w;
+    }
+}
+
 TEST_F(GeometryTest, RotateOfTheSmallExample) {
     load(Picture{2, 3, 0, {Bytes{'a', 'b', 'c', 'd', 'e', 'f'}}});
     EXPECT_EQ(run("rotate"), "Reading plane...\r\nWriting plane...\r\n\rDone.    \r\n");
