@@ -1,5 +1,8 @@
 #include "colour/colour_cache.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 constexpr int kSteps[16] = {29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
@@ -16,18 +19,24 @@ int cache_step_of(Rgb c, bool dithered) {
     return kSteps[s];
 }
 
+// Each slot is read as one 32-bit word: the colour in its low three bytes, the index in the top one.
+static_assert(sizeof(CacheSlot) == 4 && std::endian::native == std::endian::little);
 uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c, bool dithered) {
     int slot = cache_slot_of(c);
     const int step = cache_step_of(c, dithered);
+    const uint32_t key = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16;
+    auto search = [&] { return dithered ? grid_search_dithered(grid, c) : grid_search(grid, c); };
     for (int probe = 0; probe < kCacheProbes; ++probe) {
-        CacheSlot& s = cache.slots[slot];
-        if (s.red == 0 && s.green == 0 && s.blue == 0) {
-            const uint8_t index = grid_search(grid, c);
-            s = CacheSlot{c.red, c.green, c.blue, index};
+        uint32_t word;
+        std::memcpy(&word, &cache.slots[slot], sizeof word);
+        const uint32_t colour = word & 0xFFFFFF;
+        if (colour == 0) {
+            const uint8_t index = search();
+            cache.slots[slot] = CacheSlot{c.red, c.green, c.blue, index};
             return index;
         }
-        if (s.red == c.red && s.green == c.green && s.blue == c.blue) return s.index;
+        if (colour == key) return static_cast<uint8_t>(word >> 24);
         slot = (slot + step) % kCacheSlots;
     }
-    return grid_search(grid, c);
+    return search();
 }

@@ -76,6 +76,7 @@ void grid_setup(ColourGrid& grid, const ColourTree& tree) {
         }
     }
     std::memset(grid.state, kCellUnbuilt, sizeof grid.state);
+    std::memset(grid.latticeKnown, 0, sizeof grid.latticeKnown);
     grid.poolUsed = 0;
 }
 
@@ -100,4 +101,15 @@ uint8_t grid_search(ColourGrid& grid, Rgb c) {
     }
     // Among equally near entries the tree's search order decides.
     return tie ? tree_search(*grid.tree, c) : index;
+}
+
+uint8_t grid_search_dithered(ColourGrid& grid, Rgb c) {
+    const int k = (c.red >> 2) << 12 | (c.green >> 2) << 6 | (c.blue >> 2);
+    uint8_t& known = grid.latticeKnown[k >> 3];
+    const uint8_t bit = static_cast<uint8_t>(1 << (k & 7));
+    if (known & bit) return grid.latticeAnswer[k];
+    const uint8_t index = grid_search(grid, c);
+    grid.latticeAnswer[k] = index;
+    known |= bit;
+    return index;
 }

@@ -19,6 +19,10 @@ struct GridEntry {
     uint8_t index;
 };
 
+// Dithered search colours repeat their top two bits below the top six, so their top six bits name them: 64
+// levels a side, few enough to remember every answer once found.
+constexpr int kLatticeColours = 1 << 18;
+
 enum GridCellState : uint8_t { kCellUnbuilt, kCellBuilt, kCellTree };
 
 // About 170 KiB. A cell's candidates are found the first time a colour falls in it, so a picture pays only
@@ -32,9 +36,13 @@ struct ColourGrid {
     int32_t first[kGridCells];
     int32_t poolUsed;
     GridEntry pool[kGridPoolEntries];
+    uint8_t latticeKnown[kLatticeColours / 8]; // one bit per dithered colour
+    uint8_t latticeAnswer[kLatticeColours];
 };
 
 // Takes the entries of tree, which must outlive the grid's use, and empties every cell.
 void grid_setup(ColourGrid& grid, const ColourTree& tree);
 // Exactly tree_search(tree, c): the candidates decide alone when one of them is strictly nearest.
 uint8_t grid_search(ColourGrid& grid, Rgb c);
+// The same for a dithered search colour, whose low two bits of each component copy its top two.
+uint8_t grid_search_dithered(ColourGrid& grid, Rgb c);

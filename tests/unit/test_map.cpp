@@ -235,9 +235,10 @@ TEST_F(TreeTest, EmptyPaletteGivesIndexZero) {
     EXPECT_EQ(tree_search(tree, Rgb{200, 100, 50}), 0);
 }
 
-// The grid must give the tree's very answer, ties included: palettes of scattered colours, of a few coarse
-// levels with many duplicates (ties everywhere), of one colour, none, and 256 copies of one colour, whose
-// candidates overflow the pool so that cells fall back to the tree.
+// The grid must give the tree's very answer, ties included, also for the remembered dithered colours:
+// palettes of scattered colours, of a few coarse levels with many duplicates (ties everywhere), of one
+// colour, none, and 256 copies of one colour, whose candidates overflow the pool so that cells fall back to
+// the tree.
 TEST_F(TreeTest, GridGivesTheTreesAnswer) {
     std::mt19937 gen(5);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -271,6 +272,14 @@ TEST_F(TreeTest, GridGivesTheTreesAnswer) {
         for (const Rgb c : colours)
             ASSERT_EQ(grid_search(*grid, c), tree_search(tree, c))
                 << p.name << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
+        // Dithered search colours, asked twice: the second answer is the remembered one.
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < kLatticeColours; k += 11) {
+                auto level = [](int six) { return static_cast<uint8_t>(six << 2 | six >> 4); };
+                const Rgb c{level(k >> 12), level((k >> 6) & 63), level(k & 63)};
+                ASSERT_EQ(grid_search_dithered(*grid, c), tree_search(tree, c))
+                    << p.name << " dithered " << k;
+            }
     }
 }
 
