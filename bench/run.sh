@@ -6,7 +6,8 @@
 # Environment: BENCH_SIZES ("2000 8000"), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 120),
 # BENCH_ONLY (a regular expression on the row names, e.g. "sharpen|median"), BENCH_CACHE (bench/.cache),
 # BENCH_BUILD (build-bench, a Release build made here), BENCH_OUT (a copy of the table in Markdown),
-# BENCH_SCRATCH (where the programs write, $BENCH_CACHE/scratch; give two runs at once their own).
+# BENCH_SCRATCH (where the programs write, $BENCH_CACHE/scratch; give two runs at once their own),
+# BENCH_PROGRAMS (a regular expression on the program names, e.g. "gradix" to time gradix alone).
 # Pictures are made once into the cache and reused; every program reads them warm from the page cache.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,6 +53,7 @@ bytes_of() { stat -L -c %s "$1"; }
 declare -A slow
 measure() { # row program command
     local row=$1 prog=$2 cmd=$3 t=() rss=0 i t0 t1 rc base=${1%%[0-9]*}
+    [[ $prog =~ ^(cat|true)$ || $prog =~ ${BENCH_PROGRAMS:-.} ]] || return 0
     [ -n "${slow[$base,$prog]:-}" ] && ms[$row,$prog]=timeout && return
     for ((i = 0; i < runs; i++)); do
         rm -rf "$scratch"/OUT* "$scratch"/out* "$scratch"/GXTEMP* "$scratch"/INTPASS*
