@@ -6,22 +6,25 @@
 
 constexpr int kLzwCodes = 4096; // codes 0 to 4095: no code is wider than 12 bits
 
-// Holds at least three unread bytes while the data lasts, so that a code of up to 12 bits at any bit offset
-// lies in the window; a whole sub-block is appended behind the bytes that are left.
+// The sub-blocks of a raster, one at a time: each is copied out of the file slot, so that nothing else
+// done with the slot between codes can move it.
 struct LzwCodeReader {
     int slot;
-    uint32_t start; // first unread byte
-    uint32_t end;   // one past the last byte held
-    uint32_t bit;   // bits of window[start] already taken, 0 to 7
-    bool ended;     // the sub-blocks are over: a zero-length one, the end of the file, or one cut short
-    uint8_t
-        window[2 + 255 + 4]; // two bytes left over, a sub-block, and room to read 32 bits at any byte held
+    bool ended; // the sub-blocks are over: a zero-length one, the end of the file, or one cut short
+    uint8_t block[255];
 };
+
+// Every string of the table is its prefix's string and one more pixel, so it is kept as that prefix code
+// and suffix pixel, with its length and its first kHeadPixels pixels (all of a short string): most strings
+// go out as one 8-byte store of their head, and only a longer one walks its chain back for the rest.
+constexpr uint32_t kHeadPixels = 8;
 
 struct LzwDecoder {
     uint16_t prefix[kLzwCodes];
+    uint16_t length[kLzwCodes];
     uint8_t suffix[kLzwCodes];
-    uint8_t stack[kLzwCodes];
+    uint64_t head[kLzwCodes];  // pixel i in bits 8i to 8i + 7; the bytes past a short string are 0
+    uint8_t string[kLzwCodes]; // a string that runs past the end of the line, before it is copied out
     LzwCodeReader reader;
 };
 

@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint8_t kMaxCodeBits = 12;
 constexpr uint16_t kFullBlock = 255;
+constexpr uint32_t kSlotCodeBits = 12; // the code's bits in a slot, below the string's key
+constexpr uint32_t kSlotCodeMask = (1u << kSlotCodeBits) - 1;
+constexpr uint32_t kHashShift = 32 - 13; // the top 13 bits of a product pick one of the 8,192 slots
+static_assert(kLzwHashSlots == 1 << (32 - kHashShift));
 
 // Secondary hash steps: the 256 smallest odd primes. Every step is odd, so a probe sequence visits all
 // 8,192 slots before it repeats.
@@ -31,23 +35,17 @@ constexpr StepTable make_steps() {
 constexpr StepTable kSteps = make_steps();
 static_assert(kSteps.step[0] == 3 && kSteps.step[1] == 5 && kSteps.step[255] == 1621);
 
-// An empty slot is known by its code of 0 alone, and its prefix and suffix are never looked at, so clearing
-// the codes empties the table.
 void reset(LzwEncoder& e) {
     e.n = static_cast<uint8_t>(e.m + 1);
     e.limit = static_cast<uint16_t>(1u << e.n);
     e.clear = static_cast<uint16_t>(1u << e.m);
     e.end = static_cast<uint16_t>(e.clear + 1);
     e.next = static_cast<uint16_t>(e.clear + 2);
-    std::memset(e.slotCodes, 0, sizeof e.slotCodes);
+    std::memset(e.slots, 0, sizeof e.slots);
 }
 
-// Moves the accumulator's low byte into the sub-block, which goes out with its length byte once it is full.
-int put_byte(LzwEncoder& e) {
-    e.block[1 + e.blockCount++] = static_cast<uint8_t>(e.accumulator);
-    e.accumulator >>= 8;
-    e.pending -= 8;
-    if (e.blockCount < kFullBlock) return kOk;
+// Writes the full sub-block with its length byte and starts the next one at the new write position.
+int write_block(LzwEncoder& e) {
     e.block[0] = static_cast<uint8_t>(kFullBlock);
     if (fs_write(e.slot, kFullBlock + 1) != kFullBlock + 1) return kErrFileIo;
     e.block = fs_current(e.slot);
@@ -55,7 +53,15 @@ int put_byte(LzwEncoder& e) {
     return kOk;
 }
 
-int emit(LzwEncoder& e, uint32_t code) {
+// Moves the accumulator's low byte into the sub-block, which goes out with its length byte once it is full.
+inline int put_byte(LzwEncoder& e) {
+    e.block[1 + e.blockCount++] = static_cast<uint8_t>(e.accumulator);
+    e.accumulator >>= 8;
+    e.pending -= 8;
+    return e.blockCount < kFullBlock ? kOk : write_block(e);
+}
+
+inline int emit(LzwEncoder& e, uint32_t code) {
     e.accumulator |= code << e.pending;
     e.pending += e.n;
     while (e.pending >= 8) {
@@ -65,12 +71,16 @@ int emit(LzwEncoder& e, uint32_t code) {
     return kOk;
 }
 
-// The code of the string prefix + c, or 0 with *slot the empty slot where that string would go.
-uint16_t find_string(const LzwEncoder& e, uint32_t prefix, uint32_t c, uint32_t* slot) {
-    uint32_t h = (prefix + c) * 40 % kLzwHashSlots;
+// The code of the string prefix + c, or 0 with *slot the empty slot where that string would go. The first
+// slot tried is the top 13 bits of the 20-bit key times a large odd constant (2^32 divided by the golden
+// ratio), which spreads neighbouring keys over the whole table; a sum of prefix and pixel times 40 started
+// only every eighth slot, and the strings there took several probes each to find.
+inline uint16_t find_string(const LzwEncoder& e, uint32_t prefix, uint32_t c, uint32_t* slot) {
+    const uint32_t key = prefix << 8 | c;
+    uint32_t h = key * 2654435761u >> kHashShift;
     const uint32_t step = kSteps.step[(prefix ^ c) & 0xFF];
-    while (e.slotCodes[h] != 0) {
-        if (e.slotPrefixes[h] == prefix && e.slotSuffixes[h] == c) return e.slotCodes[h];
+    while (e.slots[h] != 0) {
+        if (e.slots[h] >> kSlotCodeBits == key) return static_cast<uint16_t>(e.slots[h] & kSlotCodeMask);
         h = (h + step) % kLzwHashSlots;
     }
     *slot = h;
@@ -107,9 +117,9 @@ int lzw_encode_row(LzwEncoder* e, const uint8_t* row, uint32_t width) {
         }
         int rc = emit(*e, prefix);
         if (rc) return rc;
-        e->slotCodes[slot] = e->next;
-        e->slotPrefixes[slot] = static_cast<uint16_t>(prefix);
-        e->slotSuffixes[slot] = static_cast<uint8_t>(c);
+        // Code 4096, which would not fit its slot, fills the table, and the clear code below empties it at
+        // once.
+        if (e->next <= kSlotCodeMask) e->slots[slot] = (prefix << 8 | c) << kSlotCodeBits | e->next;
         ++e->next;
         // The code just assigned needs one more bit. At 12 bits the table is full: a decoder, which makes its
         // entries one code later, has just made entry 4095, so the clear code follows at once.

@@ -8,9 +8,9 @@
 constexpr int kLzwHashSlots = 8192; // twice the codes there can be, so probe sequences stay short
 
 struct LzwEncoder {
-    uint16_t slotCodes[kLzwHashSlots]; // code of the string held in each slot; 0 marks an empty slot
-    uint16_t slotPrefixes[kLzwHashSlots];
-    uint8_t slotSuffixes[kLzwHashSlots];
+    // Each slot holds a string's key (prefix code x 256 + last pixel) above its 12-bit code, so that one load
+    // answers a probe; 0 marks an empty slot, as no string gets code 0.
+    uint32_t slots[kLzwHashSlots];
     uint8_t m;      // minimum code size
     uint8_t n;      // current code size, m + 1 to 12
     uint16_t limit; // 2^n

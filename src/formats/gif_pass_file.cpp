@@ -9,7 +9,7 @@
 #include "platform/dos.h"
 
 namespace {
-constexpr uint32_t kPassBuffer = 8192;
+constexpr uint32_t kPassBuffer = kStreamBufferBytes;
 } // namespace
 
 // Temporary files are made for the user alone and never through a symbolic link, like the plane files.

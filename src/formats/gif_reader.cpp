@@ -20,7 +20,7 @@ void gif_state_reset() {
 
 namespace {
 
-constexpr uint32_t kFileBuffer = 8192;
+constexpr uint32_t kFileBuffer = kStreamBufferBytes;
 constexpr int32_t kFileRecord = 768; // the largest colour table
 constexpr long kScreenBytes = 13;
 constexpr long kDescriptorBytes = 9;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kFileBuffer = 8192;
+constexpr uint32_t kFileBuffer = kStreamBufferBytes;
 constexpr int32_t kFileRecord = 768; // the largest colour table
 constexpr uint32_t kWorkingBytes = 29056;
 constexpr long kScreenBytes = 13;

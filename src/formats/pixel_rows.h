@@ -16,7 +16,7 @@ using PixelSpread = void (*)(const uint8_t* pixels, uint32_t count, uint8_t* con
 using PixelGather = void (*)(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels);
 
 // Moving the samples of 3-byte pixels to and from three lines is a byte shuffle, which the base x86-64
-// instruction set lacks (it came with SSSE3), so the compiler keeps those loops scalar there, at a sixth of
+// instruction set lacks (it came with SSSE3), so the compiler keeps those loops scalar there, at a tenth of
 // the speed. Functions marked with this get a copy built for each of these targets as well, and the loader
 // picks the one the processor runs.
 #if defined(__x86_64__) && defined(__GNUC__)

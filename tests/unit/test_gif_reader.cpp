@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,87 @@ TEST_F(GifReaderTest, HandWrittenCodeStreams) {
         if (c.result) continue;
         EXPECT_EQ(stored_bytes(), 4u) << c.what;
         EXPECT_EQ(format_test::new_plane(0), c.plane) << c.what;
+    }
+}
+
+// Random codes that a decoder must accept, packed at the widths a decoder reads, and the pixels they stand
+// for by a plain table of strings. After a clear comes a pixel, then codes up to the next free one: pixels,
+// known strings, and runs of the next free code, each of which makes the longest string one pixel longer;
+// a clear code comes now and then.
+struct RandomRaster {
+    Bytes data;
+    Bytes pixels;
+};
+
+RandomRaster random_raster(int m, size_t codes, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const uint32_t clear = 1u << m;
+    std::vector<Bytes> strings; // entry clear + 2 + i
+    const auto string_of = [&](uint32_t c) {
+        return c < clear ? Bytes{static_cast<uint8_t>(c)} : strings[c - clear - 2];
+    };
+    CodePacker p;
+    RandomRaster r;
+    int n = m + 1;
+    uint32_t previous = 0;
+    uint32_t run = 0; // codes of the next free code still to come
+    for (size_t i = 0; i < codes; ++i) {
+        const uint32_t next = clear + 2 + static_cast<uint32_t>(strings.size());
+        if (i == 0 || rng() % 1000 == 0) {
+            if (i > 0) p.put(clear, n);
+            strings.clear();
+            n = m + 1;
+            previous = rng() % clear;
+            p.put(previous, n);
+            r.pixels.push_back(static_cast<uint8_t>(previous));
+            continue;
+        }
+        if (run == 0 && rng() % 64 == 0) run = rng() % 300;
+        uint32_t code = rng() % 3 ? rng() % clear : clear + 2 + rng() % (next - clear - 1);
+        if (run > 0 && next < 4096) {
+            code = next;
+            --run;
+        }
+        Bytes s = string_of(code == next ? previous : code);
+        if (code == next) s.push_back(s[0]);
+        p.put(code, n);
+        r.pixels.insert(r.pixels.end(), s.begin(), s.end());
+        if (next < 4096) {
+            Bytes entry = string_of(previous);
+            entry.push_back(s[0]);
+            strings.push_back(entry);
+            if (next + 1 == (1u << n) && n < 12) ++n;
+        }
+        previous = code;
+    }
+    p.put(clear + 1, n);
+    r.data = p.bytes();
+    return r;
+}
+
+TEST_F(GifReaderTest, StringsOfEveryLengthAcrossLineEndsAndSubBlocks) {
+    // Strings of one to hundreds of pixels, written straight into the line or across its end, for lines
+    // narrower than, as wide as and wider than a short string, in sub-blocks of every size around the 8 bytes
+    // the code reader takes at once. Each load keeps some 30,000 pixels of the raster.
+    for (const int m : {2, 8}) {
+        const RandomRaster r = random_raster(m, 3000, static_cast<uint32_t>(m));
+        for (const uint16_t width : {1, 3, 8, 9, 17, 301})
+            for (const size_t blockSize : {1, 7, 8, 9, 255}) {
+                SCOPED_TRACE("m " + std::to_string(m) + ", width " + std::to_string(width) +
+                             ", sub-blocks of " + std::to_string(blockSize));
+                const uint16_t height =
+                    static_cast<uint16_t>(std::min<size_t>(r.pixels.size(), 30000) / width);
+                load(GifBytes()
+                         .screen(width, height, 0x87)
+                         .table(256)
+                         .image(0, 0, width, height)
+                         .raster(static_cast<uint8_t>(m), r.data, blockSize)
+                         .trailer()
+                         .done());
+                ASSERT_EQ(rc_, 0);
+                ASSERT_EQ(format_test::new_plane(0),
+                          Bytes(r.pixels.begin(), r.pixels.begin() + static_cast<long>(width) * height));
+            }
     }
 }
 

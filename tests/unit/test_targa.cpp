@@ -1,5 +1,8 @@
 #include "formats/targa.h"
 
+#include <algorithm>
+#include <random>
+
 #include "format_support.h"
 #include "formats/targa_kinds.h"
 
@@ -339,6 +342,85 @@ TEST_F(TargaTest, CutRunLengthDataKeepsTheRowsBeforeTheEnd) {
     EXPECT_EQ(rc_, 4);
     EXPECT_EQ(geometry(), "3x3 planes 1 top-down");
     EXPECT_EQ(new_plane(0), (Bytes{9, 9, 9, 9, 9, 9, 0, 0, 0}));
+}
+
+// Run-length packets of random lengths over pixels with runs in them, packets running across rows, for every
+// run-length kind and widths down to 1: each file must load as the uncompressed file of the same pixels
+// does, and cut anywhere it must keep exactly the rows whose pixels were whole before the cut.
+TEST_F(TargaTest, RunLengthFilesLoadAsTheirUncompressedPixels) {
+    struct Kind {
+        uint8_t imageType;
+        uint8_t depth;
+    } kinds[] = {{9, 8}, {9, 16}, {10, 16}, {10, 24}, {10, 32}, {11, 8}};
+    std::mt19937 rng(7);
+    for (const Kind& k : kinds)
+        for (const uint16_t width : {1, 5, 37}) {
+            SCOPED_TRACE(std::to_string(k.imageType) + "/" + std::to_string(k.depth) + " width " +
+                         std::to_string(width));
+            const size_t bytes = k.depth / 8;
+            const uint16_t height = 6;
+            const size_t count = size_t{width} * height;
+            // Pixels of few values, so that neighbours repeat and runs form.
+            Bytes pixels;
+            for (size_t i = 0; i < count; ++i) {
+                const bool same = i > 0 && rng() % 3 != 0;
+                for (size_t b = 0; b < bytes; ++b)
+                    pixels.push_back(same ? pixels[(i - 1) * bytes + b] : static_cast<uint8_t>(rng() % 4));
+            }
+            TgaHead h;
+            h.imageType = static_cast<uint8_t>(k.imageType - 8);
+            h.depth = k.depth;
+            h.width = width;
+            h.height = height;
+            load(cat(header(h), pixels));
+            ASSERT_EQ(rc_, 0);
+            std::vector<Bytes> whole;
+            for (int p = 0; p < img_new().planes; ++p)
+                whole.push_back(new_plane(p));
+            // Packets of 1 to 128 pixels, mostly of up to 6: a run where all its pixels are one value (three
+            // times in four), else stored pixels; and for every length of the file, the whole pixels in it.
+            Bytes file = header(h);
+            file[2] = k.imageType;
+            std::vector<size_t> pixelsBefore(file.size() + 1, 0); // whole pixels in the file's first n bytes
+            size_t done = 0;
+            while (done < count) {
+                const size_t n = std::min<size_t>(1 + rng() % (rng() % 2 ? 128 : 6), count - done);
+                const auto first = pixels.begin() + static_cast<long>(done * bytes);
+                bool run = rng() % 4 != 0;
+                for (size_t i = 1; i < n && run; ++i)
+                    run = std::equal(first, first + static_cast<long>(bytes),
+                                     first + static_cast<long>(i * bytes));
+                file.push_back(static_cast<uint8_t>((run ? 128 : 0) | (n - 1)));
+                pixelsBefore.push_back(done);
+                const size_t stored = run ? 1 : n;
+                for (size_t i = 0; i < stored * bytes; ++i) {
+                    file.push_back(*(first + static_cast<long>(i)));
+                    const size_t have = (i + 1) / bytes; // values of the packet in the file
+                    pixelsBefore.push_back(done + (run && have ? n : have));
+                }
+                done += n;
+            }
+            // Every load builds its rows in the same buffers: other pixels first, so that a pixel the
+            // run-length reader failed to write could not show the value left there by the load above.
+            Bytes other = pixels;
+            for (uint8_t& v : other)
+                v = static_cast<uint8_t>(~v);
+            load(cat(header(h), other));
+            load(file);
+            ASSERT_EQ(rc_, 0);
+            for (int p = 0; p < img_new().planes; ++p)
+                EXPECT_EQ(new_plane(p), whole[static_cast<size_t>(p)]) << "plane " << p;
+            for (size_t cut = 18; cut < file.size(); cut += 1 + rng() % (file.size() / 10 + 1)) {
+                load(Bytes(file.begin(), file.begin() + static_cast<long>(cut)));
+                ASSERT_EQ(rc_, 4) << "cut at " << cut;
+                const size_t rows = pixelsBefore[cut] / width;
+                for (int p = 0; p < img_new().planes; ++p) {
+                    Bytes expected = whole[static_cast<size_t>(p)];
+                    std::fill(expected.begin() + static_cast<long>(rows * width), expected.end(), 0);
+                    ASSERT_EQ(new_plane(p), expected) << "cut at " << cut << ", plane " << p;
+                }
+            }
+        }
 }
 
 TEST_F(TargaTest, LoadArgumentsAndMissingFiles) {
