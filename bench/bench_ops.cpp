@@ -119,6 +119,9 @@ void BM_RescaleDouble(benchmark::State& state) {
 void BM_RescaleOdd(benchmark::State& state) {
     command(state, "rescale 1500 1111");
 }
+void BM_RescaleOddLarger(benchmark::State& state) {
+    command(state, "rescale 2900 2000");
+}
 
 } // namespace
 
@@ -130,5 +133,6 @@ BENCHMARK(BM_MedianWeighted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleHalf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleOdd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescaleOddLarger)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

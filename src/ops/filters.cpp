@@ -1,6 +1,7 @@
 #include "ops/filters.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -106,13 +107,24 @@ void sharpen_line(const Window& w, uint8_t* out, const Filter& f) {
     }
 }
 
-// a + (N - 8a) * S / 144, the quotient truncated toward zero.
+// a + (N - 8a) * S / 144, the quotient truncated toward zero, in 16-bit vector lanes (a signed 32-bit
+// division per byte kept the loop scalar): a step of q = |N - 8a| * |S| / 144 from a, toward the sign of the
+// product. From |N - 8a| = `saturating` on, q is 255 or more and the byte clamps to 0 or 255 whatever q is,
+// so the magnitude is held there and the product stays below 2^16: below 36720 + |S|, or at most 2 |S| for
+// |S| of 18360 or more. For that |S| is held at 32767, which gives the same q below 255 as 32768 does.
 void smooth_line(const Window& w, uint8_t* out, const Filter& f) {
+    constexpr int32_t kSaturated = 255 * 144;
     const Rows r(w);
-    const int32_t amount = f.amount;
+    const auto size = static_cast<uint16_t>(std::min(std::abs(f.amount), int32_t{INT16_MAX}));
+    const auto saturating =
+        static_cast<int16_t>(std::min((kSaturated + size - 1) / size, int32_t{INT16_MAX}));
+    const int16_t sign = f.amount < 0 ? -1 : 1;
     for (int64_t i = 0; i < r.width; ++i) {
-        const int32_t d = r.neighbour_sum(i) - 8 * r.mid[i];
-        out[i] = clamp_byte(r.mid[i] + d * amount / 144);
+        const auto d = static_cast<int16_t>(sign * (r.neighbour_sum(i) - 8 * r.mid[i]));
+        const int16_t magnitude = std::min(static_cast<int16_t>(std::abs(d)), saturating);
+        const uint16_t q = static_cast<uint16_t>(magnitude * size) / 144;
+        const auto v = static_cast<int16_t>(r.mid[i] + (d < 0 ? -q : q));
+        out[i] = static_cast<uint8_t>(std::clamp<int16_t>(v, 0, 255));
     }
 }
 

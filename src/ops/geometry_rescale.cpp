@@ -1,6 +1,5 @@
 #include "ops/geometry_rescale.h"
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -26,76 +25,263 @@ struct Phase {
     }
 };
 
-// Division by a line length fixed for the whole line, truncated toward zero like "/", as a multiply and a
-// shift: a hardware division per byte was most of the resampling's time. Exact for |x| < 2^25, which every
-// dividend below stays under (at most 255 times two 16-bit lengths).
-struct Divisor {
-    uint64_t magic;
-    int shift;
-    explicit Divisor(uint32_t m) : magic(0), shift(25 + std::bit_width(m)) {
-        magic = ((uint64_t{1} << shift) + m - 1) / m;
-    }
-    int32_t of(int32_t x) const {
-        const auto magnitude = static_cast<uint64_t>(x < 0 ? -int64_t{x} : x);
-        const auto q = static_cast<int32_t>((magnitude * magic) >> shift);
-        return x < 0 ? -q : q;
+// floor(v * w / p) for a byte v and 0 <= w <= p <= 65535: v * W / 2^24 rounded down, with W = w * 2^24 / p
+// rounded up, is exact for every byte since 2^24 >= 255 p. W (at most 2^24) is kept in two 16-bit halves so
+// that a line of shares runs in 16-bit vector lanes: v * (W >> 16), and its sum with the high half of
+// v * (W & 0xffff), stay below 2^16. A division per byte was most of the resampling's time.
+struct Fraction {
+    uint16_t high;
+    uint16_t low;
+};
+
+Fraction fraction(uint32_t w, uint32_t p) {
+    const uint64_t scaled = ((uint64_t{w} << 24) + p - 1) / p;
+    return {static_cast<uint16_t>(scaled >> 16), static_cast<uint16_t>(scaled)};
+}
+
+uint16_t share(uint16_t v, Fraction f) {
+    const auto whole = static_cast<uint16_t>(v * f.high);
+    const auto part = static_cast<uint16_t>((uint32_t{v} * f.low) >> 16);
+    return static_cast<uint16_t>(static_cast<uint16_t>(whole + part) >> 8);
+}
+
+// a + (b - a) * w / p, the quotient truncated toward zero: the share of the distance, taken toward b.
+uint8_t between(uint8_t a, uint8_t b, Fraction f) {
+    const uint16_t q = share(static_cast<uint16_t>(b < a ? a - b : b - a), f);
+    return static_cast<uint8_t>(b < a ? a - q : a + q);
+}
+
+// floor(x / n) for 0 <= x < 2^24, n <= 65535 and a quotient below 256, as a float division, which runs as a
+// vector instruction where an integer division does not: x and n are exact as floats, and the quotient
+// rounded to the nearest float (within 2^-17 below 256) stays short of the next integer, at least
+// 1 / n > 2^-16 above it, and at or above the integer below it.
+int32_t quotient(int32_t x, float n) {
+    return static_cast<int32_t>(static_cast<float>(x) / n);
+}
+
+// A line of fractions, the halves apart so that both load as whole vectors.
+struct Fractions {
+    uint16_t* high;
+    uint16_t* low;
+    void set(uint32_t i, Fraction f) const {
+        high[i] = f.high;
+        low[i] = f.low;
     }
 };
 
+// An array in the arena on a 16-byte boundary (the arena hands out even addresses only); nullptr when memory
+// is short.
+template <class T> T* arena_array(size_t count) {
+    size_t room = count * sizeof(T) + 16;
+    void* block = mem_alloc(room);
+    if (!block) return nullptr;
+    return static_cast<T*>(std::align(16, count * sizeof(T), block, room));
+}
+
+bool arena_fractions(Fractions* f, size_t count) {
+    f->high = arena_array<uint16_t>(count);
+    f->low = arena_array<uint16_t>(count);
+    return f->high && f->low;
+}
+
+// Enlarging: for each destination byte the source byte on its left and the fraction of the way to the next
+// one; room for each source byte paired with its right neighbour (the last with itself) and for the pairs
+// gathered for the destination bytes, one 16-bit load each.
+struct Enlargement {
+    uint32_t* left;
+    Fractions towards;
+    uint16_t* neighbours;
+    uint16_t* pairs;
+};
+
+// Reducing: each source byte gives `own` of itself to the destination byte it lies in and, on a boundary,
+// `carried` of itself to the next one (kept at the index of the byte after it); a destination byte ends
+// before source byte ends[k]. Room for the parts each source position receives, their running sums (sums[j]:
+// the parts before j) and those sums at the ends of the destination bytes.
+struct Reduction {
+    Fractions own;
+    Fractions carried;
+    uint32_t* ends;
+    uint16_t* parts;
+    uint32_t* sums;
+    uint32_t* totals;
+};
+
+// How a line of `from` bytes becomes one of `to` bytes, worked out once for the whole command: resampling a
+// line is then a gather through tables and loops that run as vector instructions. The tables hold a line's
+// worth of entries each.
+struct LinePlan {
+    uint32_t from;
+    uint32_t to;
+    Enlargement grow;
+    Reduction shrink;
+};
+
 // Linear interpolation at source position k * n / m; past the last source byte the last byte repeats.
-void enlarge_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
-    int32_t a = s[0];
-    int32_t b = n > 1 ? s[1] : s[0];
-    int32_t i = 0;
-    Phase phase{n, m};
-    const Divisor byM(static_cast<uint32_t>(m));
-    for (int32_t k = 0; k < m; ++k) {
-        d[k] = static_cast<uint8_t>(a + byM.of((b - a) * phase.t));
-        if (!phase.advance()) continue;
-        ++i;
-        a = b;
-        if (i + 1 < n) b = s[i + 1];
+int plan_enlargement(Enlargement* e, uint32_t n, uint32_t m) {
+    e->left = arena_array<uint32_t>(m);
+    e->neighbours = arena_array<uint16_t>(n);
+    e->pairs = arena_array<uint16_t>(m);
+    if (!arena_fractions(&e->towards, m) || !e->left || !e->neighbours || !e->pairs) return kErrMemory;
+    Phase phase{static_cast<int32_t>(n), static_cast<int32_t>(m)};
+    uint32_t i = 0;
+    for (uint32_t k = 0; k < m; ++k) {
+        e->left[k] = i;
+        e->towards.set(k, fraction(static_cast<uint32_t>(phase.t), m));
+        if (phase.advance()) ++i;
     }
+    return kOk;
 }
 
 // Each destination byte is the average over the n / m source bytes it covers; a source byte on a boundary is
-// split between its two neighbours. The phase passes n exactly m times in all, so exactly m bytes are
-// emitted.
-void reduce_line(const uint8_t* s, int32_t n, uint8_t* d, int32_t m) {
-    int32_t acc = 0;
-    Phase phase{m, n};
-    const Divisor byM(static_cast<uint32_t>(m));
-    const Divisor byN(static_cast<uint32_t>(n));
-    for (int32_t j = 0; j < n; ++j) {
-        if (!phase.advance()) {
-            acc += s[j];
-            continue;
+// split between its two neighbours, each share rounded down. The phase passes n exactly m times in all, so
+// there are exactly m boundaries, the last at the last source byte.
+int plan_reduction(Reduction* r, uint32_t n, uint32_t m) {
+    r->ends = arena_array<uint32_t>(m);
+    r->parts = arena_array<uint16_t>(n);
+    r->sums = arena_array<uint32_t>(n + 1);
+    r->totals = arena_array<uint32_t>(m + 1);
+    if (!arena_fractions(&r->own, n) || !arena_fractions(&r->carried, n) || !r->ends || !r->parts ||
+        !r->sums || !r->totals)
+        return kErrMemory;
+    const Fraction whole = fraction(m, m);
+    const Fraction none = fraction(0, m);
+    Phase phase{static_cast<int32_t>(m), static_cast<int32_t>(n)};
+    uint32_t k = 0;
+    r->carried.set(0, none);
+    for (uint32_t j = 0; j < n; ++j) {
+        Fraction own = whole;
+        Fraction carried = none;
+        if (phase.advance()) {
+            const auto t = static_cast<uint32_t>(phase.t);
+            own = fraction(m - t, m);
+            carried = fraction(t, m);
+            r->ends[k++] = j + 1;
         }
-        acc += byM.of(s[j] * (m - phase.t));
-        *d++ = static_cast<uint8_t>(byN.of(acc * m));
-        acc = byM.of(s[j] * phase.t);
+        r->own.set(j, own);
+        if (j + 1 < n) r->carried.set(j + 1, carried);
+    }
+    return k == m ? kOk : kErrAssert;
+}
+
+int plan_lines(LinePlan* plan, uint32_t n, uint32_t m) {
+    plan->from = n;
+    plan->to = m;
+    if (n == m || n == 2 * m || m == 2 * n) return kOk;
+    if (n < m) return plan_enlargement(&plan->grow, n, m);
+    return plan_reduction(&plan->shrink, n, m);
+}
+
+// The tables' pointers are copied into locals: the destination bytes might alias the plan's fields, which a
+// loop reading them through the plan would reload at every byte and could not run as vector instructions.
+void enlarge_line(const Enlargement& e, const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
+    uint16_t* neighbours = e.neighbours;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        neighbours[i] = static_cast<uint16_t>(s[i] | s[i + 1] << 8);
+    neighbours[n - 1] = static_cast<uint16_t>(s[n - 1] | s[n - 1] << 8);
+    const uint32_t* left = e.left;
+    uint16_t* pairs = e.pairs;
+    for (uint32_t k = 0; k < m; ++k)
+        pairs[k] = neighbours[left[k]];
+    const uint16_t* high = e.towards.high;
+    const uint16_t* low = e.towards.low;
+    for (uint32_t k = 0; k < m; ++k) {
+        const auto a = static_cast<uint8_t>(pairs[k]);
+        const auto b = static_cast<uint8_t>(pairs[k] >> 8);
+        d[k] = between(a, b, Fraction{high[k], low[k]});
     }
 }
 
-constexpr int32_t kDifferences = 511; // b - a for two bytes: -255 to 255
+// The parts each source position receives, their running sums, the sums at the boundaries; a destination
+// byte is the difference of two of these scaled by m / n.
+void reduce_line(const Reduction& r, const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
+    const uint16_t* ownHigh = r.own.high;
+    const uint16_t* ownLow = r.own.low;
+    const uint16_t* carriedHigh = r.carried.high;
+    const uint16_t* carriedLow = r.carried.low;
+    uint16_t* parts = r.parts;
+    parts[0] = share(s[0], Fraction{ownHigh[0], ownLow[0]});
+    for (uint32_t j = 1; j < n; ++j)
+        parts[j] = static_cast<uint16_t>(share(s[j], Fraction{ownHigh[j], ownLow[j]}) +
+                                         share(s[j - 1], Fraction{carriedHigh[j], carriedLow[j]}));
+    uint32_t* sums = r.sums;
+    uint32_t sum = 0;
+    sums[0] = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        sum += parts[j];
+        sums[j + 1] = sum;
+    }
+    const uint32_t* ends = r.ends;
+    uint32_t* totals = r.totals;
+    totals[0] = 0;
+    for (uint32_t k = 0; k < m; ++k)
+        totals[k + 1] = sums[ends[k]];
+    const auto length = static_cast<float>(n);
+    const auto scale = static_cast<int32_t>(m);
+    for (uint32_t k = 0; k < m; ++k)
+        d[k] =
+            static_cast<uint8_t>(quotient(static_cast<int32_t>(totals[k + 1] - totals[k]) * scale, length));
+}
+
+// Halving and doubling, the common factors, each in one loop of vector instructions instead of the scalar
+// running sums or gathers of the general lines. Halving splits no source byte: each destination byte is the
+// mean of two source bytes rounded down, as the running sums would give. Doubling puts byte 2i on source
+// byte i and byte 2i + 1 halfway to the next (the last byte repeating), as the interpolation would.
+// The indexes are 64-bit: 2k in 32 bits might wrap, for all the compiler knows, and it would not treat the
+// accesses as one stride then.
+void halve_line(const uint8_t* s, uint8_t* d, size_t m) {
+    for (size_t k = 0; k < m; ++k)
+        d[k] = static_cast<uint8_t>((s[2 * k] + s[2 * k + 1]) >> 1);
+}
+
+void double_line(const uint8_t* s, uint8_t* d, size_t n) {
+    const Fraction half = fraction(1, 2);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        d[2 * i] = s[i];
+        d[2 * i + 1] = between(s[i], s[i + 1], half);
+    }
+    d[2 * n - 2] = s[n - 1];
+    d[2 * n - 1] = s[n - 1];
+}
+
+void resample(const LinePlan& plan, const uint8_t* s, uint8_t* d) {
+    if (plan.from == plan.to) {
+        std::memcpy(d, s, plan.from);
+        return;
+    }
+    if (plan.from == 2 * plan.to) {
+        halve_line(s, d, plan.to);
+        return;
+    }
+    if (plan.to == 2 * plan.from) {
+        double_line(s, d, plan.from);
+        return;
+    }
+    if (plan.from < plan.to) {
+        enlarge_line(plan.grow, s, plan.from, d, plan.to);
+        return;
+    }
+    reduce_line(plan.shrink, s, plan.from, d, plan.to);
+}
 
 struct Rescale {
     uint32_t oldHeight;
     uint32_t newWidth;
     uint32_t newHeight;
+    LinePlan lines;
 };
 
 // Reads the next input line and resamples it to the new width at d.
-int next_line(PlaneStream* in, uint8_t* d, uint32_t newWidth) {
+int next_line(PlaneStream* in, uint8_t* d, const LinePlan& plan) {
     const int rc = read_line(in);
     if (rc) return rc;
-    resample_line(in->data, in->width, d, newWidth);
+    resample(plan, in->data, d);
     return kOk;
 }
 
 int same_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
     for (uint32_t j = 0; j < r.newHeight; ++j) {
-        int rc = next_line(in, out->data, r.newWidth);
+        int rc = next_line(in, out->data, r.lines);
         if (rc) return rc;
         rc = write_line(out);
         if (rc) return rc;
@@ -106,34 +292,35 @@ int same_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
 
 // Two resampled lines A and B; each output line lies t / newHeight of the way from A to B.
 int enlarge_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
-    auto* a = static_cast<uint8_t*>(mem_alloc(r.newWidth));
-    auto* b = static_cast<uint8_t*>(mem_alloc(r.newWidth));
+    const uint32_t width = r.newWidth;
+    auto* a = static_cast<uint8_t*>(mem_alloc(width));
+    auto* b = static_cast<uint8_t*>(mem_alloc(width));
     if (!a || !b) return kErrMemory;
-    int rc = next_line(in, a, r.newWidth);
+    int rc = next_line(in, a, r.lines);
     if (rc) return rc;
     uint32_t read = 1;
     const auto take_next = [&](uint8_t* into, const uint8_t* otherwise) {
         if (read == r.oldHeight) {
-            std::memcpy(into, otherwise, r.newWidth);
+            std::memcpy(into, otherwise, width);
             return int{kOk};
         }
         ++read;
-        return next_line(in, into, r.newWidth);
+        return next_line(in, into, r.lines);
     };
     rc = take_next(b, a);
     if (rc) return rc;
     const auto h1 = static_cast<int32_t>(r.newHeight);
     Phase phase{static_cast<int32_t>(r.oldHeight), h1};
-    // The step (b - a) * t / h1 of a whole output line from a table of the 511 differences: one division per
-    // difference instead of one per byte.
-    auto* steps = static_cast<int16_t*>(mem_alloc(2 * kDifferences + 2));
-    if (!steps) return kErrMemory;
     for (uint32_t j = 0; j < r.newHeight; ++j) {
-        for (int32_t d = -255; d <= 255; ++d)
-            steps[d + 255] = static_cast<int16_t>(d * phase.t / h1);
         uint8_t* line = out->data;
-        for (uint32_t k = 0; k < r.newWidth; ++k)
-            line[k] = static_cast<uint8_t>(a[k] + steps[b[k] - a[k] + 255]);
+        if (phase.t == 0) {
+            // On line A itself, as every other line is when doubling: nothing to interpolate.
+            std::memcpy(line, a, width);
+        } else {
+            const Fraction f = fraction(static_cast<uint32_t>(phase.t), r.newHeight);
+            for (uint32_t k = 0; k < width; ++k)
+                line[k] = between(a[k], b[k], f);
+        }
         if (phase.advance()) {
             std::swap(a, b);
             rc = take_next(b, a);
@@ -148,39 +335,30 @@ int enlarge_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
 
 // One resampled line and a 32-bit sum per column; a line on a boundary is split between two output lines.
 int reduce_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
-    auto* line = static_cast<uint8_t*>(mem_alloc(r.newWidth));
-    // The arena hands out even addresses only; the sums want 4-byte alignment.
-    const size_t bytes = size_t{r.newWidth} * sizeof(int32_t);
-    size_t room = bytes + 2;
-    void* block = mem_alloc(room);
-    if (!line || !block) return kErrMemory;
-    auto* acc = static_cast<int32_t*>(std::align(alignof(int32_t), bytes, block, room));
-    if (!acc) return kErrAssert;
-    std::memset(acc, 0, bytes);
-    int32_t upper[256];
-    int32_t lower[256];
-    const auto h0 = static_cast<int32_t>(r.oldHeight);
-    const auto h1 = static_cast<int32_t>(r.newHeight);
-    Phase phase{h1, h0};
+    const uint32_t width = r.newWidth;
+    auto* line = static_cast<uint8_t*>(mem_alloc(width));
+    auto* acc = arena_array<uint32_t>(width);
+    if (!line || !acc) return kErrMemory;
+    std::memset(acc, 0, size_t{width} * sizeof(uint32_t));
+    const uint32_t h1 = r.newHeight;
+    const auto oldHeight = static_cast<float>(r.oldHeight);
+    Phase phase{static_cast<int32_t>(h1), static_cast<int32_t>(r.oldHeight)};
     uint32_t written = 0;
     for (uint32_t j = 0; j < r.oldHeight; ++j) {
-        int rc = next_line(in, line, r.newWidth);
+        int rc = next_line(in, line, r.lines);
         if (rc) return rc;
         if (!phase.advance()) {
-            for (uint32_t k = 0; k < r.newWidth; ++k)
+            for (uint32_t k = 0; k < width; ++k)
                 acc[k] += line[k];
         } else {
-            // The two shares of a boundary line from tables of the 256 byte values, not a division per byte.
-            const int32_t t = phase.t;
-            for (int32_t v = 0; v < 256; ++v) {
-                upper[v] = v * (h1 - t) / h1;
-                lower[v] = v * t / h1;
-            }
+            const auto t = static_cast<uint32_t>(phase.t);
+            const Fraction upper = fraction(h1 - t, h1);
+            const Fraction lower = fraction(t, h1);
             uint8_t* result = out->data;
-            for (uint32_t k = 0; k < r.newWidth; ++k) {
-                const int32_t sum = acc[k] + upper[line[k]];
-                result[k] = static_cast<uint8_t>(sum * h1 / h0);
-                acc[k] = lower[line[k]];
+            for (uint32_t k = 0; k < width; ++k) {
+                const auto sum = static_cast<int32_t>(acc[k] + share(line[k], upper));
+                result[k] = static_cast<uint8_t>(quotient(sum * static_cast<int32_t>(h1), oldHeight));
+                acc[k] = share(line[k], lower);
             }
             rc = write_line(out);
             if (rc) return rc;
@@ -230,16 +408,13 @@ void new_size(int argc, CommandArg* argv, uint32_t w0, uint32_t h0, uint32_t* w1
 
 } // namespace
 
-void resample_line(const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
-    if (n == m) {
-        std::memcpy(d, s, n);
-        return;
-    }
-    if (n < m) {
-        enlarge_line(s, static_cast<int32_t>(n), d, static_cast<int32_t>(m));
-        return;
-    }
-    reduce_line(s, static_cast<int32_t>(n), d, static_cast<int32_t>(m));
+int resample_line(const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
+    const size_t mark = mem_mark();
+    LinePlan plan{};
+    const int rc = plan_lines(&plan, n, m);
+    if (rc == kOk) resample(plan, s, d);
+    mem_release(mark);
+    return rc;
 }
 
 // The empty image is refused before the sizes are worked out, since a size kept in proportion divides by the
@@ -258,12 +433,15 @@ int cmd_rescale(int argc, CommandArg* argv) {
     uint32_t h1 = 0;
     new_size(argc, argv, w0, h0, &w1, &h1);
     if (w1 == 0 || h1 == 0) return kErrParam;
-    int rc = rotate_buffers();
+    // The line tables before the rotation, so that a lack of room for them leaves both images as they were.
+    Rescale r{h0, w1, h1, {}};
+    int rc = plan_lines(&r.lines, w0, w1);
+    if (rc) return rc;
+    rc = rotate_buffers();
     if (rc) return rc;
     img_new().width = static_cast<uint16_t>(w1);
     img_new().height = static_cast<uint16_t>(h1);
     con_print("Rescaling to %u x %u...\r\n", w1, h1);
-    Rescale r{h0, w1, h1};
     const ImageBuffer* inputs[] = {&img_old()};
     rc = run_planes(inputs, 1, rescale_plane, &r);
     if (rc) return rc;

@@ -102,6 +102,30 @@ TEST_F(FilterTest, EveryFilterMatchesAPixelByPixelReference) {
         }
 }
 
+// Lines long enough for the vector loop and its remainder, bytes often at 0 and 255, and amounts up to the
+// 16-bit limits: SMOOTH's quotient saturates past 255 for the large ones, and the sign of the amount turns
+// the step around.
+TEST_F(FilterTest, SmoothMatchesTheReferenceAtExtremeAmounts) {
+    const struct {
+        const char* line;
+        int amount;
+    } amounts[] = {
+        {"smooth 0.0625", 1},        {"smooth -0.0625", -1},   {"smooth 9", 144},
+        {"smooth -9.0625", -145},    {"smooth 100", 1600},     {"smooth 1147.5", 18360},
+        {"smooth 1147.4375", 18359}, {"smooth 2047.9", 32766}, {"smooth 1e9", 32767},
+        {"smooth -2048", -32768},    {"smooth -1e9", -32768},  {"smooth 1.3", 20},
+    };
+    Picture in = ops_test::random_picture(45, 6, 1, 70);
+    for (size_t i = 0; i < in.planes[0].size(); ++i)
+        if (i % 3 != 0) in.planes[0][i] = (i / 3) % 2 ? 255 : 0;
+    for (const auto& a : amounts) {
+        load(in);
+        run(a.line);
+        ASSERT_EQ(lastResult_, 0) << a.line;
+        EXPECT_TRUE(current() == filtered(in, smooth(a.amount))) << a.line;
+    }
+}
+
 // A 5 x 5 field of zeros with one byte in the middle, and the 3 x 3 block around it after the filter.
 Bytes centre_block(const Picture& p) {
     Bytes b;

@@ -237,7 +237,9 @@ Bytes reduced(const Bytes& s, uint32_t m) {
     Bytes d(m);
     for (uint32_t k = 0; k < m; ++k) {
         int32_t acc = 0;
-        for (uint32_t j = 0; j < n; ++j) {
+        // Only the source bytes that overlap destination byte k, so that long lines stay quick.
+        const uint32_t last = std::min(n - 1, static_cast<uint32_t>((uint64_t{k + 1} * n - 1) / m));
+        for (uint32_t j = static_cast<uint32_t>(uint64_t{k} * n / m); j <= last; ++j) {
             const int64_t lo = std::max<int64_t>(int64_t{j} * m, int64_t{k} * n);
             const int64_t hi = std::min<int64_t>(int64_t{j + 1} * m, int64_t{k + 1} * n);
             if (hi > lo) acc += static_cast<int32_t>(s[j] * (hi - lo) / m);
@@ -276,6 +278,41 @@ TEST(ResampleLine, MatchesTheClosedFormsAtOddSizes) {
         }
 }
 
+// Lines of 0, 255 and random bytes at the extremes of the line lengths, and halving and doubling, which have
+// loops of their own, at odd and even lengths around the vector width.
+TEST(ResampleLine, MatchesTheClosedFormsAtExtremeLengthsHalvingAndDoubling) {
+    const struct {
+        uint32_t n, m;
+    } pairs[] = {
+        {65535, 1},     {1, 65535}, {65535, 65534}, {65534, 65535}, {65535, 300}, {300, 65535},
+        {40000, 39999}, {2, 1},     {4, 2},         {14, 7},        {32, 16},     {34, 17},
+        {62, 31},       {66, 33},   {2000, 1000},   {8002, 4001},   {1000, 2000}, {3, 6},
+        {17, 34},       {32, 64},   {33, 66},       {32767, 65534},
+    };
+    unsigned seed = 300;
+    for (const auto& p : pairs)
+        for (const int fill : {0, 255, -1}) {
+            const Bytes s =
+                fill < 0 ? ops_test::random_bytes(p.n, seed++) : Bytes(p.n, static_cast<uint8_t>(fill));
+            EXPECT_EQ(resampled(s, p.m), reference_line(s, p.m)) << p.n << " -> " << p.m << " fill " << fill;
+        }
+}
+
+// The tables live in the arena; without room for them the line is refused and left alone.
+TEST_F(GeometryTest, ResampleLineWithoutRoomForItsTables) {
+    arena_reset_for_tests(64 * 1024);
+    const Bytes s = ops_test::random_bytes(100, 310);
+    Bytes d(65535, 7);
+    EXPECT_EQ(resample_line(s.data(), 100, d.data(), 65535), 2);
+    EXPECT_EQ(d, Bytes(65535, 7));
+    EXPECT_EQ(resample_line(s.data(), 100, d.data(), 50), 0);
+    EXPECT_EQ(Bytes(d.begin(), d.begin() + 50), reference_line(s, 50));
+    arena_reset_for_tests(512 * 1024);
+    load(ops_test::random_picture(800, 2, 1, 311));
+    expect_refused("rescale 65535 2", 2);
+    arena_reset_for_tests();
+}
+
 // The whole image: every line resampled to the new width, then every column to the new height.
 Picture rescaled(const Picture& p, uint32_t w, uint32_t h) {
     Picture out{static_cast<uint16_t>(w), static_cast<uint16_t>(h), p.flags, {}};
@@ -300,14 +337,18 @@ Picture rescaled(const Picture& p, uint32_t w, uint32_t h) {
     return out;
 }
 
+// The last cases are wide enough for the vector loops of both passes: doubling, halving, odd factors both
+// ways, long columns.
 TEST_F(GeometryTest, RescaleMatchesTheSeparableReference) {
     const struct {
         uint16_t w, h;
         int planes;
         uint32_t w1, h1;
     } cases[] = {
-        {1, 1, 1, 5, 3},   {1, 7, 1, 3, 2},  {7, 1, 1, 2, 9}, {13, 7, 3, 5, 11}, {13, 7, 1, 29, 3},
-        {13, 7, 1, 13, 2}, {13, 7, 1, 4, 7}, {5, 3, 3, 5, 3}, {31, 17, 1, 7, 5}, {2, 2, 1, 1, 1},
+        {1, 1, 1, 5, 3},     {1, 7, 1, 3, 2},    {7, 1, 1, 2, 9},    {13, 7, 3, 5, 11},
+        {13, 7, 1, 29, 3},   {13, 7, 1, 13, 2},  {13, 7, 1, 4, 7},   {5, 3, 3, 5, 3},
+        {31, 17, 1, 7, 5},   {2, 2, 1, 1, 1},    {40, 9, 1, 80, 18}, {66, 20, 3, 33, 10},
+        {50, 12, 1, 37, 29}, {33, 8, 1, 100, 5}, {3, 900, 1, 35, 7}, {2, 3, 1, 41, 700},
     };
     unsigned seed = 200;
     for (const auto& c : cases)
