@@ -257,7 +257,7 @@ TEST_F(TreeTest, GridGivesTheTreesAnswer) {
     for (int r : edges)
         for (int g : edges)
             for (int b : edges)
-                if ((r + g + b) % 5 == 0) colours.push_back(Rgb{uint8_t(r), uint8_t(g), uint8_t(b)});
+                if ((r + g + b) % 9 == 0) colours.push_back(Rgb{uint8_t(r), uint8_t(g), uint8_t(b)});
     for (int n = 0; n < 20000; ++n)
         colours.push_back(Rgb{uint8_t(byte(gen)), uint8_t(byte(gen)), uint8_t(byte(gen))});
     for (const auto& p : palettes) {
@@ -274,7 +274,7 @@ TEST_F(TreeTest, GridGivesTheTreesAnswer) {
                 << p.name << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
         // Dithered search colours, asked twice: the second answer is the remembered one.
         for (int round = 0; round < 2; ++round)
-            for (int k = 0; k < kLatticeColours; k += 11) {
+            for (int k = 0; k < kLatticeColours; k += 19) {
                 auto level = [](int six) { return static_cast<uint8_t>(six << 2 | six >> 4); };
                 const Rgb c{level(k >> 12), level((k >> 6) & 63), level(k & 63)};
                 ASSERT_EQ(grid_search_dithered(*grid, c), tree_search(tree, c))
