@@ -153,7 +153,9 @@ void BM_ColourCache(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.pixels.size()));
 }
 
-// One 8000-byte line to range(0) bytes: 4000 is RESCALE 0.5, 16000 RESCALE 2.
+// One 8000-byte line to range(0) bytes: 4000 is RESCALE 0.5 and 16000 RESCALE 2 (their own paths), 6000 and
+// 10000 the general reducing and enlarging paths, whose times include building their line tables (RESCALE
+// builds them once per command).
 void BM_ResampleLine(benchmark::State& state) {
     const auto plane = picture_plane(0);
     const auto to = static_cast<uint32_t>(state.range(0));
@@ -172,6 +174,6 @@ BENCHMARK(BM_LzwDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleLine)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResampleLine)->Arg(4000)->Arg(6000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
