@@ -13,15 +13,15 @@ constexpr size_t kStdoutBufferBytes = 65536;
 
 struct StdoutBuffer {
     bool exitHookSet;
-    int terminal;  // -1 not yet asked
+    int terminal; // -1 not yet asked
 
     size_t used;
     char data[kStdoutBufferBytes];
 };
 StdoutBuffer g_stdout{false, -1, 0, {}};
 
-// At a terminal every finished line goes out at once, so messages of a long command show while it works; the open
-// line (a prompt, a counter) stays buffered for the line editor.
+// At a terminal every finished line goes out at once, so messages of a long command show while it works; the
+// open line (a prompt, a counter) stays buffered for the line editor.
 void flush_finished_lines() {
     if (g_stdout.terminal < 0) g_stdout.terminal = isatty(STDOUT_FILENO) ? 1 : 0;
     if (!g_stdout.terminal) return;
