@@ -51,13 +51,16 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-// The sizes of the plane files, by name.
+// The sizes of the plane files, by name. The program replaces a plane file it rewrites by a new one, so a
+// name listed a moment ago may be gone: such a file is left out.
 std::map<std::string, uintmax_t> plane_sizes(const fs::path& dir) {
     std::map<std::string, uintmax_t> sizes;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("gxtemp", 0) == 0 && entry.path().extension() == ".r8")
-            sizes[name] = entry.file_size();
+        if (name.rfind("gxtemp", 0) != 0 || entry.path().extension() != ".r8") continue;
+        std::error_code missing;
+        const uintmax_t size = fs::file_size(entry.path(), missing);
+        if (!missing) sizes[name] = size;
     }
     return sizes;
 }
