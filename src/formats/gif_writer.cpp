@@ -5,6 +5,7 @@
 #include "formats/gif_common.h"
 #include "formats/gif_lzw_encode.h"
 #include "formats/gif_pass_file.h"
+#include "formats/pixel_rows.h"
 #include "interp/arena.h"
 #include "interp/console.h"
 #include "interp/settings.h"
@@ -69,17 +70,9 @@ uint8_t colour_resolution(int colours) {
 int bits_per_pixel(const ImageBuffer& img, uint8_t* bits) {
     *bits = bits_for(g_settings.palette < 0 ? 0 : static_cast<uint32_t>(g_settings.palette));
     if (*bits == 8) return kOk;
-    const size_t mark = mem_mark();
-    PlaneStream* s = ps_open(0, img, kReadMode);
-    if (!s) return kErrFileIo;
     uint8_t largest = 0;
-    for (uint32_t y = 0; y < img.height; ++y) {
-        if (ps_read_line(s) == 0) return kErrEof;
-        for (uint32_t x = 0; x < img.width; ++x)
-            largest = s->data[x] > largest ? s->data[x] : largest;
-    }
-    ps_close(s);
-    mem_release(mark);
+    const int rc = plane_largest_sample(img, &largest);
+    if (rc) return rc;
     const uint8_t needed = bits_for(uint32_t{largest} + 1);
     if (needed > *bits) *bits = needed;
     return kOk;

@@ -1,5 +1,6 @@
 #include "formats/pixel_rows.h"
 
+#include "interp/arena.h"
 #include "interp/command.h"
 #include "store/file_slot.h"
 
@@ -69,4 +70,20 @@ void planes_close(PlaneSet* set) {
     for (int p = 0; p < set->planes; ++p)
         ps_close(set->streams[p]);
     set->planes = 0;
+}
+
+int plane_largest_sample(const ImageBuffer& img, uint8_t* largest) {
+    const size_t mark = mem_mark();
+    PlaneStream* s = ps_open(0, img, kReadMode);
+    if (!s) return kErrFileIo;
+    uint8_t top = 0;
+    for (uint32_t y = 0; y < img.height; ++y) {
+        if (ps_read_line(s) == 0) return kErrEof;
+        for (uint32_t x = 0; x < img.width; ++x)
+            top = s->data[x] > top ? s->data[x] : top;
+    }
+    ps_close(s);
+    mem_release(mark);
+    *largest = top;
+    return kOk;
 }

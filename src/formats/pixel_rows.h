@@ -70,10 +70,10 @@ inline void gather_plane(const uint8_t* const* lines, uint32_t x, uint32_t count
 }
 
 // Pixels of `bytes` with the planes' samples at bytes r, g and b, which are bytes 0 to 2 in some order; a
-// fourth byte is written as 0.
+// fourth byte is alpha, written as 255: the pixel is opaque.
 template <size_t bytes, size_t r, size_t g, size_t b>
 void gather_planes(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
-    static_assert(bytes == 3 || bytes == 4, "three samples and at most one zero byte");
+    static_assert(bytes == 3 || bytes == 4, "three samples and at most one alpha byte");
     const uint8_t* red = lines[0] + x;
     const uint8_t* green = lines[1] + x;
     const uint8_t* blue = lines[2] + x;
@@ -82,7 +82,7 @@ void gather_planes(const uint8_t* const* lines, uint32_t x, uint32_t count, uint
         p[r] = red[i];
         p[g] = green[i];
         p[b] = blue[i];
-        if constexpr (bytes == 4) p[3] = 0;
+        if constexpr (bytes == 4) p[3] = 255;
     }
 }
 
@@ -115,3 +115,7 @@ int planes_read_row(PlaneSet* set);
 // Writes the lines of every plane: 0, or 3 when a plane file takes nothing.
 int planes_write_row(PlaneSet* set);
 void planes_close(PlaneSet* set);
+
+// The largest value in the first plane of img, for writers whose colour table must reach every index:
+// 0, 3 when the plane cannot be opened, 4 when a line cannot be read.
+int plane_largest_sample(const ImageBuffer& img, uint8_t* largest);

@@ -24,7 +24,8 @@ struct TgaHeader {
     uint8_t idLength;     // 0: bytes of the ID field after the header
     uint8_t mapType;      // 1: a colour map follows the ID field when not 0
     uint8_t imageType;    // 2
-    uint16_t mapLength;   // 5: entries (the first entry number at 3 is not used)
+    uint16_t mapFirst;    // 3: the palette entry of the map's first entry
+    uint16_t mapLength;   // 5: entries
     uint8_t mapEntryBits; // 7
     uint16_t width;       // 12 (the origin at 8 and 10 is not used)
     uint16_t height;      // 14
@@ -42,11 +43,17 @@ void put_le16(uint8_t* p, unsigned v) {
 }
 
 TgaHeader parse_header(const uint8_t* b) {
-    return TgaHeader{b[0], b[1], b[2], le16(b + 5), b[7], le16(b + 12), le16(b + 14), b[16], b[17]};
+    return TgaHeader{b[0], b[1],         b[2],         le16(b + 3), le16(b + 5),
+                     b[7], le16(b + 12), le16(b + 14), b[16],       b[17]};
 }
 
 bool has_colour_map(const TgaHeader& h) {
     return h.mapType != 0 && h.mapLength > 0;
+}
+
+// Bytes of one colour map entry: 15-bit entries are stored in two bytes like 16-bit ones.
+long map_entry_bytes(const TgaHeader& h) {
+    return (h.mapEntryBits + 7) / 8;
 }
 
 // The reader's record. The run-length state outlives the row, since a packet may run on into the next one.
@@ -65,7 +72,7 @@ int check_header(const TgaHeader& h, const TargaKind** kind) {
     *kind = tga_find_kind(h.imageType, h.depthBits / 8);
     if (!*kind) return kErrFormat;
     if (h.width == 0 || h.height == 0) return kErrFormat;
-    const unsigned entryBytes = h.mapEntryBits / 8u;
+    const long entryBytes = map_entry_bytes(h);
     if ((*kind)->mapped && has_colour_map(h) && (entryBytes > 4 || !kTgaMapEntries[entryBytes]))
         return kErrFormat;
     return kOk;
@@ -81,21 +88,22 @@ int skip_bytes(int slot, long n) {
     return kOk;
 }
 
-// Entries go to Palette entries 0, 1, 2, ... whatever the first entry number says; entries past 255 and the
-// maps of kinds that are not mapped are read and dropped.
+// File entry i goes to Palette entry first + i, so the indices of the pixels find their colours; entries
+// that would land past 255 and the maps of kinds that are not mapped are read and dropped.
 int read_colour_map(const TgaReader& r, const TgaHeader& h) {
     if (!has_colour_map(h)) return kOk;
-    const long entryBytes = h.mapEntryBits / 8;
+    const long entryBytes = map_entry_bytes(h);
     long kept = 0;
     if (r.kind->mapped) {
         const TgaColourReader colour = kTgaMapEntries[entryBytes];
-        kept = h.mapLength < 256 ? h.mapLength : 256;
+        const long room = h.mapFirst < 256 ? 256 - h.mapFirst : 0;
+        kept = h.mapLength < room ? h.mapLength : room;
         for (long i = 0; i < kept; ++i) {
             if (fs_read(r.slot, entryBytes) < entryBytes) return kErrEof;
             const TgaColour c = colour(fs_current(r.slot));
-            g_palette.red[i] = c.red;
-            g_palette.green[i] = c.green;
-            g_palette.blue[i] = c.blue;
+            g_palette.red[h.mapFirst + i] = c.red;
+            g_palette.green[h.mapFirst + i] = c.green;
+            g_palette.blue[h.mapFirst + i] = c.blue;
         }
     }
     return skip_bytes(r.slot, (h.mapLength - kept) * entryBytes);
@@ -159,13 +167,14 @@ struct TgaLayout {
     PixelGather gather;
 };
 
-// x rrrrr ggggg bbbbb from the top five bits of each sample, 16-bit little-endian.
+// a rrrrr ggggg bbbbb from the top five bits of each sample, 16-bit little-endian; the attribute bit a is
+// set, since readers take it as alpha and would show a clear bit as a transparent pixel.
 void gather_555(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
     const uint8_t* red = lines[0] + x;
     const uint8_t* green = lines[1] + x;
     const uint8_t* blue = lines[2] + x;
     for (size_t i = 0; i < count; ++i)
-        put_le16(pixels + 2 * i, (red[i] & 248u) << 7 | (green[i] & 248u) << 2 | blue[i] >> 3);
+        put_le16(pixels + 2 * i, 0x8000u | (red[i] & 248u) << 7 | (green[i] & 248u) << 2 | blue[i] >> 3);
 }
 
 constexpr TgaLayout kColourLayouts[] = {
@@ -191,20 +200,26 @@ int bits_value(float v) {
 }
 
 // Colour map entries written for a mapped image: the PALETTE setting's count, within the Palette's 256
-// entries; a setting outside 1..256 writes the whole Palette, so that no index of the image is left without
-// its colour.
-unsigned map_length() {
+// entries; a setting outside 1..256 writes the whole Palette. A count below the image's largest index is
+// widened to reach it, since readers refuse a pixel whose index has no entry.
+int map_length(const ImageBuffer& img, unsigned* length) {
     const int n = g_settings.palette;
-    return n >= 1 && n <= 256 ? static_cast<unsigned>(n) : 256u;
+    *length = n >= 1 && n <= 256 ? static_cast<unsigned>(n) : 256u;
+    if (!(img.flags & kFlagMapped) || *length == 256) return kOk;
+    uint8_t largest = 0;
+    const int rc = plane_largest_sample(img, &largest);
+    if (rc) return rc;
+    if (largest >= *length) *length = largest + 1u;
+    return kOk;
 }
 
-int write_header(int slot, const ImageBuffer& img, const TgaLayout& layout) {
+int write_header(int slot, const ImageBuffer& img, const TgaLayout& layout, unsigned mapLength) {
     const bool mapped = (img.flags & kFlagMapped) != 0;
     uint8_t* h = fs_current(slot);
     std::memset(h, 0, kHeaderBytes);
     h[1] = mapped ? 1 : 0;
     h[2] = mapped ? 1 : img.planes == 3 ? 2 : 3;
-    put_le16(h + 5, mapped ? map_length() : 0);
+    put_le16(h + 5, mapped ? mapLength : 0);
     h[7] = mapped ? 24 : 0;
     put_le16(h + 12, img.width);
     put_le16(h + 14, img.height);
@@ -213,8 +228,7 @@ int write_header(int slot, const ImageBuffer& img, const TgaLayout& layout) {
     return fs_write(slot, kHeaderBytes) == kHeaderBytes ? kOk : kErrFileIo;
 }
 
-int write_colour_map(int slot) {
-    const unsigned n = map_length();
+int write_colour_map(int slot, unsigned n) {
     uint8_t* out = fs_current(slot);
     for (unsigned i = 0; i < n; ++i, out += 3) {
         out[0] = g_palette.blue[i];
@@ -300,6 +314,9 @@ int tga_save(int argc, CommandArg* argv) {
         con_print("Sorry, compressed Targa file saving is not implemented in version %s.\n", GX_VERSION);
         con_print("File will be stored uncompressed.\n");
     }
+    unsigned mapLength = 0;
+    int rc = map_length(img, &mapLength);
+    if (rc) return rc;
     const char* path = build_path(g_settings.picDir, argv[1].text, "TGA");
     con_print("Writing %s...\r\n", path);
     void* buffer = mem_alloc(kSlotBuffer + kRecord);
@@ -307,12 +324,12 @@ int tga_save(int argc, CommandArg* argv) {
     const int slot = fs_open(path, buffer, kSlotBuffer, kRecord, kWriteMode);
     if (slot < 0) return kErrFileIo;
     PlaneSet planes;
-    int rc = planes_open(&planes, img, kReadMode);
+    rc = planes_open(&planes, img, kReadMode);
     if (rc) return rc;
-    rc = write_header(slot, img, *layout);
+    rc = write_header(slot, img, *layout, mapLength);
     if (rc) return rc;
     if (img.flags & kFlagMapped) {
-        rc = write_colour_map(slot);
+        rc = write_colour_map(slot, mapLength);
         if (rc) return rc;
     }
     rc = write_rows(slot, planes, img, *layout);

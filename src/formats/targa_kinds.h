@@ -27,7 +27,8 @@ constexpr TgaColour tga_colour_bgr(const uint8_t* p) {
 
 using TgaColourReader = TgaColour (*)(const uint8_t* entry);
 
-// Colour map entries by their size in whole bytes; nullptr marks a size that cannot be read.
+// Colour map entries by their size in bytes, (bits + 7) / 8: a 15-bit entry is stored as a 16-bit one;
+// nullptr marks a size that cannot be read.
 constexpr TgaColourReader kTgaMapEntries[5] = {nullptr, nullptr, tga_colour_555, tga_colour_bgr,
                                                tga_colour_bgr};
 

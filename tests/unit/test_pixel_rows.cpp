@@ -86,7 +86,7 @@ struct GatherCase {
     const char* what;
     PixelGather gather;
     uint32_t pixelBytes;
-    int order[4]; // the plane of each file byte, -1 for a byte written as 0
+    int order[4]; // the plane of each file byte, -1 for an alpha byte written as 255 (opaque)
 };
 
 TEST(PixelRows, WholePieceGathersMatchThePixelRule) {
@@ -94,7 +94,7 @@ TEST(PixelRows, WholePieceGathersMatchThePixelRule) {
         {"one byte", gather_plane, 1, {0}},
         {"red, green, blue", gather_rgb, 3, {0, 1, 2}},
         {"blue, green, red", gather_bgr, 3, {2, 1, 0}},
-        {"blue, green, red, zero", gather_planes<4, 2, 1, 0>, 4, {2, 1, 0, -1}},
+        {"blue, green, red, alpha", gather_planes<4, 2, 1, 0>, 4, {2, 1, 0, -1}},
     };
     for (const GatherCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +109,7 @@ TEST(PixelRows, WholePieceGathersMatchThePixelRule) {
                 for (uint32_t i = 0; i < count; ++i)
                     for (uint32_t k = 0; k < c.pixelBytes; ++k)
                         expected[kGuard + i * c.pixelBytes + k] =
-                            c.order[k] < 0 ? 0 : planes[static_cast<size_t>(c.order[k])][x + i];
+                            c.order[k] < 0 ? 255 : planes[static_cast<size_t>(c.order[k])][x + i];
                 c.gather(lines, x, count, &out[kGuard]);
                 ASSERT_EQ(out, expected) << "count " << count << " from column " << x;
             }

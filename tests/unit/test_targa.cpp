@@ -200,6 +200,7 @@ TEST_F(TargaTest, ColourMapsOfEveryEntrySize) {
         Bytes entry; // the first entry; the second is zeros
         uint8_t red, green, blue;
     } cases[] = {
+        {15, {0x00, 0x7C}, 248, 0, 0}, // stored in two bytes like a 16-bit entry
         {16, {0x00, 0x7C}, 248, 0, 0},
         {24, {10, 20, 30}, 30, 20, 10},
         {32, {10, 20, 30, 0}, 30, 20, 10},
@@ -211,7 +212,7 @@ TEST_F(TargaTest, ColourMapsOfEveryEntrySize) {
         h.imageType = 1;
         h.mapType = 1;
         h.mapLength = 2;
-        h.mapFirst = 7; // not used: entries go to Palette entries 0, 1, ...
+        h.mapFirst = 1; // file entry i is Palette entry 1 + i; entry 0 keeps its grey
         h.entryBits = c.entryBits;
         h.depth = 8;
         h.idLength = 3;
@@ -225,7 +226,7 @@ TEST_F(TargaTest, ColourMapsOfEveryEntrySize) {
         EXPECT_EQ(hex_palette(3), std::string([&] {
                       char t[7];
                       std::snprintf(t, sizeof t, "%02x%02x%02x", c.red, c.green, c.blue);
-                      return std::string(t) + "000000020202";
+                      return "000000" + std::string(t) + "000000";
                   }()));
         EXPECT_EQ(new_plane(0), Bytes{1});
     }
@@ -243,18 +244,46 @@ TEST_F(TargaTest, LongColourMapFillsThePaletteAndTheRestIsSkipped) {
 }
 
 TEST_F(TargaTest, ColourMapOfATrueColourFileIsDropped) {
-    // 2,000 32-bit entries (8,000 bytes, more than one record) before the pixels of a true-colour file.
+    // 2,000 entries (more than one record) before the pixels of a true-colour file, each of (bits + 7) / 8
+    // bytes: a 15-bit entry takes two.
+    const struct {
+        uint8_t entryBits;
+        size_t entryBytes;
+    } cases[] = {{15, 2}, {16, 2}, {24, 3}, {32, 4}};
     const Picture pic = test_picture(3, 2, 3);
-    Bytes file = tga_of(pic, false);
-    file[1] = 1;
-    file[5] = 2000 & 255;
-    file[6] = 2000 >> 8;
-    file[7] = 32;
-    file.insert(file.begin() + 18, 8000, 0xEE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.entryBits));
+        Bytes file = tga_of(pic, false);
+        file[1] = 1;
+        file[5] = 2000 & 255;
+        file[6] = 2000 >> 8;
+        file[7] = c.entryBits;
+        file.insert(file.begin() + 18, 2000 * c.entryBytes, 0xEE);
+        load(file);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(new_picture().samples, pic.samples);
+        EXPECT_EQ(hex_palette(1), "000000");
+    }
+}
+
+TEST_F(TargaTest, MapEntriesBeyondTheLastPaletteEntryAreDropped) {
+    // A map of 4 entries starting at 254: file entries 0 and 1 fill Palette entries 254 and 255, the rest is
+    // read past, and the pixels that follow are where the header says.
+    TgaHead h;
+    h.imageType = 1;
+    h.mapType = 1;
+    h.mapFirst = 254;
+    h.mapLength = 4;
+    h.entryBits = 24;
+    h.depth = 8;
+    h.width = 2;
+    const Bytes file = cat(header(h), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 254, 255});
     load(file);
     ASSERT_EQ(rc_, 0);
-    EXPECT_EQ(new_picture().samples, pic.samples);
-    EXPECT_EQ(hex_palette(1), "000000");
+    EXPECT_EQ(g_palette.red[254], 3);
+    EXPECT_EQ(g_palette.blue[255], 4);
+    EXPECT_EQ(g_palette.red[253], 253);
+    EXPECT_EQ(new_plane(0), (Bytes{254, 255}));
 }
 
 TEST_F(TargaTest, RowsLongerThanOneRecord) {
@@ -293,11 +322,11 @@ TEST_F(TargaTest, BadFilesAreRefused) {
         {"image type 70", cat(with([](TgaHead& h) { h.imageType = 70; }), pixel), 6, false},
         {"width 0", cat(with([](TgaHead& h) { h.width = 0; }), pixel), 6, false},
         {"height 0", cat(with([](TgaHead& h) { h.height = 0; }), pixel), 6, false},
-        {"15-bit colour map entries",
+        {"8-bit colour map entries",
          cat(with([](TgaHead& h) {
-                 h.imageType = 1, h.depth = 8, h.mapType = 1, h.mapLength = 1, h.entryBits = 15;
+                 h.imageType = 1, h.depth = 8, h.mapType = 1, h.mapLength = 1, h.entryBits = 8;
              }),
-             {0, 0, 0}),
+             {0, 0}),
          6, false},
         {"40-bit colour map entries",
          cat(with([](TgaHead& h) {
@@ -504,14 +533,16 @@ TEST_F(TargaTest, SixteenBitsKeepTheTopFiveBitsOfEachComponent) {
     run("TSAVE OUT 16");
     const Bytes out = read_file("out.tga");
     ASSERT_EQ(out.size(), 22u);
-    EXPECT_EQ(Bytes(out.begin() + 18, out.end()), (Bytes{0xFF, 0x7F, 0x3E, 0x06}));
+    // The top bit is set: readers take it as alpha, and a clear bit as a transparent pixel.
+    EXPECT_EQ(Bytes(out.begin() + 18, out.end()), (Bytes{0xFF, 0xFF, 0x3E, 0x86}));
 }
 
-TEST_F(TargaTest, MappedSaveWritesThePaletteSettingsEntries) {
+TEST_F(TargaTest, MappedSaveWritesThePaletteSettingsEntriesAndEveryIndex) {
+    // Every index of the picture is 40: a shorter map is widened to reach it.
     const struct {
         int16_t setting;
         size_t entries;
-    } cases[] = {{16, 16}, {1, 1}, {256, 256}, {300, 256}, {0, 256}, {-4, 256}};
+    } cases[] = {{16, 41}, {1, 41}, {41, 41}, {64, 64}, {256, 256}, {300, 256}, {0, 256}, {-4, 256}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
         g_settings.palette = 256;
