@@ -53,23 +53,23 @@ std::string work_file(const char* name) {
 
 std::vector<uint8_t> g_buffer(kStreamBufferBytes + 1024);
 
-// One raster of the grey plane, minimum code size 8, into path.
-void encode_to(const std::string& path, const std::vector<uint8_t>& plane, LzwEncoder& e) {
+// One raster of the grey plane, minimum code size 8, into path: true when it was all written.
+bool encode_to(const std::string& path, const std::vector<uint8_t>& plane, LzwEncoder& e) {
     const int slot = fs_open(path.c_str(), g_buffer.data(), kStreamBufferBytes, 768, kWriteMode);
+    if (slot < 0) return false;
     *fs_current(slot) = 8;
-    fs_write(slot, 1);
-    lzw_encode_start(&e, slot, 8);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        lzw_encode_row(&e, plane.data() + size_t{y} * kWidth, kWidth);
-    lzw_encode_finish(&e);
-    fs_close(slot);
+    bool ok = fs_write(slot, 1) == 1 && lzw_encode_start(&e, slot, 8) == 0;
+    for (uint32_t y = 0; ok && y < kHeight; ++y)
+        ok = lzw_encode_row(&e, plane.data() + size_t{y} * kWidth, kWidth) == 0;
+    ok = ok && lzw_encode_finish(&e) == 0;
+    return fs_close(slot) == 0 && ok;
 }
 
 void BM_LzwEncode(benchmark::State& state) {
     const auto plane = picture_plane(0);
     static LzwEncoder e;
     for (auto _ : state)
-        encode_to(work_file("encode.lzw"), plane, e);
+        if (!encode_to(work_file("encode.lzw"), plane, e)) state.SkipWithError("the encoded file was not written");
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
@@ -82,14 +82,14 @@ void BM_LzwDecode(benchmark::State& state) {
     static LzwEncoder e;
     static LzwDecoder d;
     const std::string path = work_file("decode.lzw");
-    encode_to(path, picture_plane(0), e);
+    if (!encode_to(path, picture_plane(0), e)) state.SkipWithError("the encoded file was not written");
     std::vector<uint8_t> line(kWidth);
     for (auto _ : state) {
         const int slot = fs_open(path.c_str(), g_buffer.data(), kStreamBufferBytes, 768, kReadMode);
         uint32_t lines = 0;
-        lzw_decode(&d, slot, line.data(), kWidth, count_line, &lines);
+        const int rc = lzw_decode(&d, slot, line.data(), kWidth, count_line, &lines);
         fs_close(slot);
-        if (lines != kHeight) state.SkipWithError("decoded the wrong number of lines");
+        if (rc != 0 || lines != kHeight) state.SkipWithError("decoded the wrong number of lines");
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }

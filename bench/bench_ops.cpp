@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "interp/dispatch.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
+#include "core/settings.h"
+#include "store/histogram_state.h"
 #include "ops/line_driver.h"
-#include "ops/point_state.h"
+#include "store/point_state.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 
@@ -79,7 +79,7 @@ void copy_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void*) {
 void BM_ReadWritePass(benchmark::State& state) {
     bench();
     for (auto _ : state) {
-        rotate_buffers();
+        if (rotate_buffers() != 0) state.SkipWithError("the buffers did not rotate");
         const ImageBuffer* inputs[] = {&img_old()};
         benchmark::DoNotOptimize(run_lines(inputs, 1, copy_line, nullptr));
         mem_reset();

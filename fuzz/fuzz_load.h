@@ -15,15 +15,17 @@
 
 #include "colour/grey_palette.h"
 #include "formats/gif.h"
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "interp/dispatch.h"
+#include "interp/state_records.h"
 #include "interp/help.h"
 #include "interp/program.h"
 #include "interp/script.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "core/settings.h"
+#include "interp/settings_commands.h"
+#include "store/histogram_state.h"
+#include "store/point_state.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
 #include "store/image.h"
@@ -50,19 +52,7 @@ inline void fuzz_start() {
 
 // Every global record back to its start-up values.
 inline void fuzz_reset() {
-    program_reset();
-    settings_reset();
-    script_args_reset();
-    help_reset();
-    slots_reset();
-    arena_reset_for_tests();
-    point_reset();
-    palette_reset();
-    grey_palette_reset();
-    images_reset();
-    histogram_state_reset();
-    gif_state_reset();
-    keyboard_reset_for_tests();
+    state_reset_all();
 }
 
 inline void fuzz_write(const char* name, const uint8_t* data, size_t size) {

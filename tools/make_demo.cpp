@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/command.h"
+#include "core/command.h"
 #include "interp/dispatch.h"
 #include "interp/program.h"
 

@@ -1,7 +1,7 @@
 #include "colour/colour_pass.h"
 
-#include "interp/command.h"
-#include "interp/console.h"
+#include "core/command.h"
+#include "core/console.h"
 #include "store/image.h"
 #include "store/plane_stream.h"
 

@@ -1,9 +1,9 @@
 #include "colour/ega_palette.h"
 
 #include "colour/colour_pass.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "store/image.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "colour/error_share.h"
-#include "interp/arena.h"
-#include "interp/command.h"
+#include "core/arena.h"
+#include "core/command.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ struct ErrorRows {
 };
 
 // Takes the three rows from the memory arena, all zero. Returns 0, or 2 when the arena is exhausted.
-int error_rows_setup(ErrorRows& rows, uint32_t width);
+[[nodiscard]] int error_rows_setup(ErrorRows& rows, uint32_t width);
 // At the start of every line: nothing is carried in from the line before, and the row after next starts
 // empty.
 void error_rows_start_line(ErrorRows& rows);

@@ -4,9 +4,9 @@
 
 #include "colour/colour_pass.h"
 #include "colour/makepal_boxes.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "store/image.h"
 
 namespace {

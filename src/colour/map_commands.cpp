@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "colour/map_line.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "store/image.h"
 #include "store/plane_stream.h"
 

@@ -1,6 +1,6 @@
 #include "colour/map_line.h"
 
-#include "interp/command.h"
+#include "core/command.h"
 
 namespace {
 

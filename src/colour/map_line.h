@@ -18,5 +18,5 @@ struct MapState {
 };
 
 // Writes width indices to out. Returns 0, or 2 when the error rows cannot be had.
-int map_line(MapState& state, uint32_t width, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-             uint8_t* out);
+[[nodiscard]] int map_line(MapState& state, uint32_t width, const uint8_t* red, const uint8_t* green,
+                           const uint8_t* blue, uint8_t* out);

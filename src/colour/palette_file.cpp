@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "colour/grey_palette.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 
@@ -145,7 +145,7 @@ int cmd_psave(int argc, CommandArg* argv) {
     con_print("Writing %s...\r\n", f.path);
     for (int i = f.first; i < f.end; ++i) {
         char* line = reinterpret_cast<char*>(fs_current(f.slot));
-        buf_print(line, "%d %d %d\r\n", g_palette.red[i], g_palette.green[i], g_palette.blue[i]);
+        buf_print(line, kTextRecord, "%d %d %d\r\n", g_palette.red[i], g_palette.green[i], g_palette.blue[i]);
         if (fs_write(f.slot, static_cast<long>(std::strlen(line))) < 0) return kErrFileIo;
     }
     if (fs_close(f.slot) < 0) return kErrFileIo;

@@ -4,7 +4,7 @@
 // ignores the rest of a line after its third number; PSAVE writes "%d %d %d\r\n".
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_pload(int argc, CommandArg* argv);
 int cmd_psave(int argc, CommandArg* argv);

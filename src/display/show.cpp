@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "colour/grey_palette.h"
+#include "core/arena.h"
+#include "core/settings.h"
 #include "display/adapter_io.h"
 #include "display/display_mode.h"
 #include "display/register_io.h"
 #include "display/show_fill.h"
-#include "interp/arena.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "platform/pc/pc.h"
 #include "store/image.h"
 #include "store/plane_stream.h"
+#include "store/point_state.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ int show_on_screen(ShowRun& run) {
     if (row.type == kDisplayDirect) {
         if (!have_hicolor_dac()) return kErrMemory;
         const DisplayEntry& base = *(&row - 2); // SVGA2 for HICLR1, SVGA3 for HICLR2
-        set_display_mode(base.modeAx, base.modeBx);
+        if (set_display_mode(base.modeAx, base.modeBx) != 0) return kErrMemory;
     }
     if (set_display_mode(row.modeAx, row.modeBx) != 0) return kErrMemory;
     g_showScreen = ShowScreen{static_cast<int16_t>(row.width), static_cast<int16_t>(row.height)};

@@ -1,8 +1,8 @@
 // SHOW [x [y]]: the current image on the screen of the display DISPLAY selects, panned with the arrow keys.
 #pragma once
 
+#include "core/command.h"
 #include "display/display_table.h"
-#include "interp/command.h"
 
 int cmd_show(int argc, CommandArg* argv);
 

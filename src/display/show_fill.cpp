@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
+#include "colour/grey_tables.h"
 #include "display/adapter_io.h"
 #include "display/display_table.h"
-#include "ops/grey.h"
-#include "ops/point_state.h"
+#include "store/point_state.h"
 
 namespace {
 

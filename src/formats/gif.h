@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int gif_load(int argc, CommandArg* argv);
 int gif_save(int argc, CommandArg* argv);

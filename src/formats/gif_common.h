@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "interp/arena.h"
+#include "core/arena.h"
 
 struct InterlacePass {
     uint16_t firstRow;

@@ -35,4 +35,5 @@ using LzwLineSink = int (*)(void* context);
 // Returns 0 when the image's data ends (an end code, or no whole code left), 4 when the file ends before the
 // minimum code size, 5 for a minimum code size outside 2 to 8 or a code above the next free one, or the
 // sink's result.
-int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSink sink, void* context);
+[[nodiscard]] int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSink sink,
+                             void* context);

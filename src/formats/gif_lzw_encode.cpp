@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "interp/command.h"
+#include "core/command.h"
 #include "store/file_slot.h"
 
 namespace {

@@ -28,8 +28,8 @@ struct LzwEncoder {
 
 // Starts the raster on a write slot (records of at least 257 bytes) with minimum code size m and emits the
 // clear code: 0 or 3.
-int lzw_encode_start(LzwEncoder* e, int slot, uint8_t m);
+[[nodiscard]] int lzw_encode_start(LzwEncoder* e, int slot, uint8_t m);
 // Encodes a row; the rows form one pixel stream. 0, or 3 when a sub-block cannot be written.
-int lzw_encode_row(LzwEncoder* e, const uint8_t* row, uint32_t width);
+[[nodiscard]] int lzw_encode_row(LzwEncoder* e, const uint8_t* row, uint32_t width);
 // Emits the string in hand and the end code, writes the last sub-block and the terminating 0: 0 or 3.
-int lzw_encode_finish(LzwEncoder* e);
+[[nodiscard]] int lzw_encode_finish(LzwEncoder* e);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/command.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "platform/dos.h"
 
 namespace {

@@ -17,12 +17,12 @@ struct PassFile {
 };
 
 // Creates INTPASS0.TMP in TEMPDIR for records of width bytes: 0, 2 (no buffer) or 3.
-int pass_file_create(PassFile* f, uint32_t width);
+[[nodiscard]] int pass_file_create(PassFile* f, uint32_t width);
 // Stores a row as the given record: 0, or 3 when it cannot be written.
-int pass_file_put(PassFile* f, uint32_t record, const uint8_t* row);
+[[nodiscard]] int pass_file_put(PassFile* f, uint32_t record, const uint8_t* row);
 // Switches to reading from the first record: 0, or 3 when rows were lost on the disk or the file cannot be
 // opened.
-int pass_file_start_reading(PassFile* f);
+[[nodiscard]] int pass_file_start_reading(PassFile* f);
 // The next record, or nullptr when no whole record is left.
 const uint8_t* pass_file_next(PassFile* f);
 // Closes and deletes the file; one that cannot be deleted is reported with cannotRemove (its %s the path).

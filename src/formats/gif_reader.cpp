@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/gif_common.h"
 #include "formats/gif_lzw_decode.h"
 #include "formats/gif_pass_file.h"
 #include "formats/pixel_rows.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/gif_common.h"
 #include "formats/gif_lzw_encode.h"
 #include "formats/gif_pass_file.h"
 #include "formats/pixel_rows.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 #include "store/plane_stream.h"
+#include "store/point_state.h"
 
 namespace {
 

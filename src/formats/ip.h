@@ -1,6 +1,6 @@
 // IP: every plane in one headerless file, read only.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int ip_load(int argc, CommandArg* argv);

@@ -1,10 +1,10 @@
 // DIR, GDIR and TDIR: the picture directory, two entries to a line, with a line of header facts per file.
 #include <cstring>
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/registry.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
 
@@ -160,7 +160,7 @@ bool start_search(const char* target, const char* extension, char* prefix, DosFi
         std::strcat(prefix, "/");
     }
     char search[kPathMax];
-    buf_print(search, "%s*.%s", prefix, extension);
+    buf_print(search, sizeof search, "%s*.%s", prefix, extension);
     return dos_find_first(search, false, rec) == 0;
 }
 

@@ -1,7 +1,7 @@
 #include "formats/pixel_rows.h"
 
-#include "interp/arena.h"
-#include "interp/command.h"
+#include "core/arena.h"
+#include "core/command.h"
 #include "store/file_slot.h"
 
 namespace {

@@ -99,9 +99,10 @@ GX_SHUFFLE_CLONES inline void gather_bgr(const uint8_t* const* lines, uint32_t x
 // A row of width pixels of pixelBytes each. A slot hands out at most one record at a time, so a row longer
 // than that moves in pieces of whole pixels. Reading returns 0, or 4 when the file ends first; writing 0
 // or 3.
-int read_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelSpread spread, uint8_t* const* lines);
-int write_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelGather gather,
-                    const uint8_t* const* lines);
+[[nodiscard]] int read_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelSpread spread,
+                                 uint8_t* const* lines);
+[[nodiscard]] int write_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelGather gather,
+                                  const uint8_t* const* lines);
 
 struct PlaneSet {
     PlaneStream* streams[3];
@@ -109,13 +110,13 @@ struct PlaneSet {
     int planes;
 };
 // Opens a stream on every plane of img: 0, or 3 when one cannot be opened.
-int planes_open(PlaneSet* set, const ImageBuffer& img, int mode);
+[[nodiscard]] int planes_open(PlaneSet* set, const ImageBuffer& img, int mode);
 // Reads the next line of every plane: 0, or 4 when one cannot be read.
-int planes_read_row(PlaneSet* set);
+[[nodiscard]] int planes_read_row(PlaneSet* set);
 // Writes the lines of every plane: 0, or 3 when a plane file takes nothing.
-int planes_write_row(PlaneSet* set);
+[[nodiscard]] int planes_write_row(PlaneSet* set);
 void planes_close(PlaneSet* set);
 
 // The largest value in the first plane of img, for writers whose colour table must reach every index:
 // 0, 3 when the plane cannot be opened, 4 when a line cannot be read.
-int plane_largest_sample(const ImageBuffer& img, uint8_t* largest);
+[[nodiscard]] int plane_largest_sample(const ImageBuffer& img, uint8_t* largest);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/pixel_rows.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/file_slot.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 
@@ -160,9 +160,9 @@ int read_rows(const PpmReader& r, PlaneSet& planes) {
 long format_plain_pixel(int slot, const char* format, const uint8_t* const* lines, uint32_t x, int planes) {
     char* out = reinterpret_cast<char*>(fs_current(slot));
     if (planes == 1)
-        buf_print(out, format, lines[0][x]);
+        buf_print(out, kRecord, format, lines[0][x]);
     else
-        buf_print(out, format, lines[0][x], lines[1][x], lines[2][x]);
+        buf_print(out, kRecord, format, lines[0][x], lines[1][x], lines[2][x]);
     return static_cast<long>(std::strlen(out));
 }
 
@@ -201,7 +201,7 @@ int write_rows(int slot, const PpmType& type, PlaneSet& planes, const ImageBuffe
 // Sizes are printed unsigned: a width above 32,767 must not come out negative.
 int write_header(int slot, const PpmType& type, const ImageBuffer& img) {
     char* out = reinterpret_cast<char*>(fs_current(slot));
-    buf_print(out, "P%1d\n%u %u\n255\n", type.digit, img.width, img.height);
+    buf_print(out, kRecord, "P%1d\n%u %u\n255\n", type.digit, img.width, img.height);
     const long n = static_cast<long>(std::strlen(out));
     return fs_write(slot, n) == n ? kOk : kErrFileIo;
 }

@@ -1,7 +1,7 @@
 // Portable grey and pixel maps (P2, P3, P5, P6): the loader and saver of the PPM format row.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int ppm_load(int argc, CommandArg* argv);
 int ppm_save(int argc, CommandArg* argv);

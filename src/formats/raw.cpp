@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
 #include "store/plane_stream.h"
+#include "store/point_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int raw_load(int argc, CommandArg* argv);
 int raw_save(int argc, CommandArg* argv);
@@ -16,12 +16,12 @@ struct RawGeometry {
     uint8_t planes;
 };
 // Reads arguments 2 to 4 into g; 0, or 9 for a size outside 1..65535.
-int raw_geometry(int argc, CommandArg* argv, RawGeometry* g);
+[[nodiscard]] int raw_geometry(int argc, CommandArg* argv, RawGeometry* g);
 
 // Rotates the buffers and gives NEW the geometry, top-down and not mapped; the rotation's code.
-int raw_begin_image(const RawGeometry& g);
+[[nodiscard]] int raw_begin_image(const RawGeometry& g);
 
 // Copies NEW's height lines of plane p from a read slot whose records hold at least NEW's width.
 // wholeLines: a short line returns 4 and a write result other than the width (out of space too) returns 3;
 // otherwise only a line of which nothing could be read (4) or an unusable stream (3) stops the copy.
-int raw_copy_plane(int slot, int plane, bool wholeLines);
+[[nodiscard]] int raw_copy_plane(int slot, int plane, bool wholeLines);

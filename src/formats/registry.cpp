@@ -1,15 +1,15 @@
 #include "formats/registry.h"
 
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/gif.h"
 #include "formats/ip.h"
 #include "formats/ppm.h"
 #include "formats/raw.h"
 #include "formats/rix.h"
 #include "formats/targa.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The format table, LOAD and SAVE through FILEFORMAT, and the directory listings.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 struct FormatEntry {
     const char* name;

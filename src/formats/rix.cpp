@@ -1,11 +1,11 @@
 #include "formats/rix.h"
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/raw.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // RIX256: a mapped image with a 6-bit palette, read only.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int rix_load(int argc, CommandArg* argv);

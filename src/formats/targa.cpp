@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "formats/pixel_rows.h"
 #include "formats/targa_kinds.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/file_slot.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 

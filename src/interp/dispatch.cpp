@@ -1,10 +1,9 @@
 #include "interp/dispatch.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "interp/script.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
@@ -23,13 +22,6 @@ constexpr const char* kResultTexts[] = {
     "Point transform pending; issue TRANSFORM command",
     "Illegal parameter values",
     "File not found",
-};
-
-constexpr const char* kWarningTexts[] = {
-    nullptr,
-    "Command arguments ignored",
-    "Open files were closed",
-    "Probable information loss",
 };
 
 constexpr size_t kPoolBytes = 256;
@@ -70,36 +62,6 @@ const char* substitution(const char* token) {
 
 } // namespace
 
-float leading_number(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (*p == '.') ++p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == digits || (p == digits + 1 && *digits == '.')) return 0.0f;
-    if (*p == 'E' || *p == 'e') {
-        const char* e = p + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (*e >= '0' && *e <= '9') {
-            while (*e >= '0' && *e <= '9')
-                ++e;
-            p = e;
-        }
-    }
-    char number[128];
-    const size_t n = static_cast<size_t>(p - start) < sizeof number - 1 ? static_cast<size_t>(p - start)
-                                                                        : sizeof number - 1;
-    std::memcpy(number, start, n);
-    number[n] = '\0';
-    return std::strtof(number, nullptr);
-}
-
 namespace {
 
 enum SplitResult { kSplitOk, kSplitPoolFull };
@@ -137,34 +99,8 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
 
 } // namespace
 
-bool name_begins_with(const char* name, const char* word) {
-    const size_t n = std::strlen(word);
-    return std::strncmp(name, word, n) == 0;
-}
-
 const char* result_text(int code) {
     return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr;
-}
-
-void warn(int n) {
-    if (n >= 1 && n <= 3) {
-        con_print("Warning: %s.\r\n", kWarningTexts[n]);
-        return;
-    }
-    con_print("** W %d **\r\n", n);
-}
-
-// The counter is sent at once, so a long command shows that it is working.
-void show_progress(long line) {
-    if ((line & 7) != 7) return;
-    con_print("\rLine%5d", line + 1);
-    dos_flush_stdout();
-}
-
-int keyword_index(const char* text, const char* const* keywords) {
-    for (int i = 0; keywords[i] && keywords[i][0]; ++i)
-        if (name_begins_with(keywords[i], text)) return i + 1;
-    return 0;
 }
 
 const CommandEntry* find_command(const char* word) {

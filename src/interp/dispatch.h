@@ -1,7 +1,7 @@
 // The dispatcher: one line of text becomes a command call.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 struct CommandEntry {
     const char* name;

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "core/command.h"
+#include "core/settings.h"
 #include "display/display_table.h"
 #include "formats/registry.h"
-#include "interp/command.h"
 #include "interp/dispatch.h"
-#include "interp/settings.h"
 #include "print/printer_table.h"
 
 // Byte offsets of each table row's topic in the help file; 0 while a row has none. 32-bit, so help files

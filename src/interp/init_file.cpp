@@ -1,8 +1,9 @@
 // KWTOOLS.INI: settings read once at start, before anything else happens.
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/settings.h"
+#include "interp/settings_commands.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
 
@@ -61,13 +62,14 @@ char* normalise(char* line) {
 // SET with the text before the first "=" as the name; blanks around it stay part of name and value.
 void apply_line(char* line) {
     char* equals = std::strchr(line, '=');
+    // A line that names no variable, or a value that does not fit, has no effect.
     if (!equals) {
-        setting_assign(line, nullptr);
+        (void)setting_assign(line, nullptr);
         return;
     }
     *equals = '\0';
     CommandArg value{equals + 1, leading_number(equals + 1)};
-    setting_assign(line, &value);
+    (void)setting_assign(line, &value);
 }
 
 } // namespace

@@ -2,23 +2,25 @@
 
 #include <cstring>
 
+#include "core/console.h"
+#include "core/settings.h"
 #include "display/adapter.h"
 #include "formats/gif.h"
-#include "interp/console.h"
 #include "interp/dispatch.h"
 #include "interp/help.h"
 #include "interp/script.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "interp/settings_commands.h"
+#include "interp/state_records.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 ProgramState g_program;
 
 void program_reset() {
-    g_program = ProgramState{1, 0};
+    g_program = ProgramState{0};
 }
 
 namespace {
@@ -72,9 +74,6 @@ void start_up() {
     choose_temp_dir();
     upper_case(g_settings.tempDir);
     choose_display(adapterClass);
-    point_reset();
-    palette_reset();
-    images_reset();
 }
 
 // Option groups may stand anywhere; every other argument goes to the script's list. Returns -1 to go on,
@@ -107,7 +106,7 @@ int read_arguments(int argc, char** argv, const char** scriptArgs, int& count) {
                     break;
                 case 'R':
                 case 'r':
-                    g_program.outputEnabled = 0;
+                    g_console.outputEnabled = false;
                     break;
                 default:
                     break; // digits and other letters have no effect
@@ -161,12 +160,7 @@ void program_end() {
 }
 
 int program_main(int argc, char** argv) {
-    program_reset();
-    help_reset();
-    settings_reset();
-    script_args_reset();
-    histogram_state_reset();
-    gif_state_reset();
+    state_reset_all();
     start_up();
     const char* scriptArgs[kMaxArgs];
     int count = 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 struct ProgramState {
-    int16_t outputEnabled;
     int16_t exitRequested;
 };
 extern ProgramState g_program;

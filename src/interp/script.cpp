@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "interp/dispatch.h"
 #include "interp/program.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 ScriptArgs g_scriptArgs;
 

@@ -1,7 +1,7 @@
 // Scripts and the small commands that steer the work.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 struct ScriptArgs {
     int count;
@@ -11,7 +11,7 @@ extern ScriptArgs g_scriptArgs;
 void script_args_reset();
 void script_args_set(int count, const char* const* texts);
 
-int run_script();
+[[nodiscard]] int run_script();
 int cmd_run(int argc, CommandArg* argv);
 int cmd_pause(int argc, CommandArg* argv);
 int cmd_exit(int argc, CommandArg* argv);

@@ -1,6 +1,6 @@
 #include "interp/shell.h"
 
-#include "interp/console.h"
+#include "core/console.h"
 #include "platform/dos.h"
 
 namespace {

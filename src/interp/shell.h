@@ -1,6 +1,6 @@
 // CALL, DOS and SHELL: other programs run while gradix waits.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_shell(int argc, CommandArg* argv);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "ops/line_driver.h"
-#include "ops/point_state.h"
+#include "store/histogram_state.h"
+#include "store/point_state.h"
 
 namespace {
 

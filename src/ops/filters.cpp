@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The 3 x 3 neighbourhood filters: SHARPEN, SMOOTH and MEDIAN, through one driver with a window of lines.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_sharpen(int argc, CommandArg* argv);
 int cmd_smooth(int argc, CommandArg* argv);

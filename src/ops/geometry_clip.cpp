@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "ops/line_driver.h"
 
 namespace {

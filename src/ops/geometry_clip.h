@@ -1,6 +1,6 @@
 // CLIP: cuts the rectangle that starts at (XORIGIN, YORIGIN) out of the current image.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_clip(int argc, CommandArg* argv);

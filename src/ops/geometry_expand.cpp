@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "interp/console.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
 
 namespace {

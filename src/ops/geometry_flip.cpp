@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
 
 namespace {

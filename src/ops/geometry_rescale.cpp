@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "interp/arena.h"
-#include "interp/console.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
 
 namespace {

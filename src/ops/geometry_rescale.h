@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_rescale(int argc, CommandArg* argv);
 

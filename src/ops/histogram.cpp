@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/program.h"
-#include "ops/histogram_state.h"
+#include "core/arena.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
 #include "ops/point.h"
-#include "ops/point_state.h"
 #include "platform/dos.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ int cmd_histogram(int argc, CommandArg* argv) {
     int drawn = 0;
     for (int p = 0; p < graphs; ++p) {
         if (!(selected & (1u << p))) continue;
-        if (g_program.outputEnabled && drawn > 0) {
+        if (g_console.outputEnabled && drawn > 0) {
             con_print("\r\nPress any key for next graph.\r");
             bios_read_key();
         }

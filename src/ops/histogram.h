@@ -1,6 +1,6 @@
 // HISTOGRAM: the value counts of the current image, drawn as text bar graphs through the pending tables.
 #pragma once
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_histogram(int argc, CommandArg* argv);

@@ -2,17 +2,9 @@
 
 #include <cmath>
 
-#include "interp/arena.h"
-#include "interp/command.h"
-#include "interp/console.h"
-
-int32_t arg_integer(float value) {
-    if (std::isnan(value)) return 0;
-    const double t = std::trunc(static_cast<double>(value));
-    if (t < -2147483648.0) return INT32_MIN;
-    if (t > 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(t);
-}
+#include "core/arena.h"
+#include "core/command.h"
+#include "core/console.h"
 
 bool refuse_mapped() {
     if (!(img_new().flags & kFlagMapped)) return false;

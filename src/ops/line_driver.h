@@ -7,19 +7,12 @@
 #include "store/image.h"
 #include "store/plane_stream.h"
 
-// Widths and heights live in 16-bit fields of the image header, so no plane line can be longer.
-constexpr uint32_t kMaxImageSide = 65535;
-
-// An argument's value truncated toward zero, saturated to the 32-bit range (NaN gives 0), so that a huge
-// or absurd number is refused by the caller's range check instead of converting with undefined results.
-int32_t arg_integer(float value);
-
 // Prints the refusal for palette indexes and returns true when the current image is mapped.
 bool refuse_mapped();
 
 // 0, or the command's result code for a stream that failed: 4 on a read, 3 on a write.
-int read_line(PlaneStream* s);
-int write_line(PlaneStream* s);
+[[nodiscard]] int read_line(PlaneStream* s);
+[[nodiscard]] int write_line(PlaneStream* s);
 
 // Works on one plane: the read streams of the inputs, in the order given, and the write stream of NEW.
 using PlaneRoutine = int (*)(PlaneStream* const* in, PlaneStream* out, int plane, void* context);
@@ -31,8 +24,10 @@ constexpr int kMaxInputs = 2;
 // For each plane of NEW: opens plane p of every input for reading and of NEW for writing (3 when one cannot
 // be had), runs the routine, closes the streams and gives the arena back to where it stood. The first nonzero
 // code stops the loop and is returned.
-int run_planes(const ImageBuffer* const* inputs, int inputCount, PlaneRoutine routine, void* context);
+[[nodiscard]] int run_planes(const ImageBuffer* const* inputs, int inputCount, PlaneRoutine routine,
+                             void* context);
 
 // run_planes with a routine that reads one line of every input per output line, lets the kernel build it,
 // writes it and shows progress; NEW's height lines per plane.
-int run_lines(const ImageBuffer* const* inputs, int inputCount, LineKernel kernel, void* context);
+[[nodiscard]] int run_lines(const ImageBuffer* const* inputs, int inputCount, LineKernel kernel,
+                            void* context);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interp/console.h"
-#include "ops/histogram_state.h"
+#include "core/console.h"
 #include "ops/line_driver.h"
-#include "ops/point_state.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 

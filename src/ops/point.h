@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "interp/command.h"
+#include "core/command.h"
 
 int cmd_brighten(int argc, CommandArg* argv); // also DARKEN: the command word's first letter gives the sign
 int cmd_contrast(int argc, CommandArg* argv);

@@ -19,7 +19,7 @@ int dos_open_read(const char* path); // handle or -1 (also for a directory)
 // Bytes read: fewer than count only at the end of the file, 0 at the end or on an error.
 long dos_read(int handle, void* buf, size_t count);
 long dos_write(int handle, const void* buf, size_t count); // bytes written; fewer means the disk is full
-int dos_seek(int handle, int64_t offset);                  // from the start of the file; 0 or -1
+[[nodiscard]] int dos_seek(int handle, int64_t offset);    // from the start of the file; 0 or -1
 void dos_close(int handle);                                // the standard handles stay open
 int dos_delete(const char* path);                          // 0 or -1; safe inside a signal handler
 int64_t dos_file_size(int handle);                         // -1 when unknown (not a plain file)
@@ -90,8 +90,8 @@ bool bios_key_waiting();
 // ASCII code, or the negated scan code of an extended key (-72 up, -75 left, -77 right, -80 down, ...).
 // ESC at once when no scripted key is left and there is no terminal.
 int bios_read_key();
-// Start-up state, for tests: GX_KEYS is read again at the next key, the terminal looked for again.
-void keyboard_reset_for_tests();
+// Start-up state: GX_KEYS is read again at the next key, the terminal looked for again.
+void keyboard_reset();
 
 // Gives the processor away for a moment while a loop polls the keyboard or the clock.
 void dos_idle();

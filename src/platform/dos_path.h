@@ -13,4 +13,4 @@ enum class PathUse {
 // typed, otherwise takes the spelling of the entry that matches it regardless of case (the first in byte
 // order when several do). Returns 0, or -1 when a component is missing or the name does not fit. Allocates
 // nothing, so it may run inside a signal handler.
-int dos_resolve_path(const char* path, PathUse use, char* out, size_t capacity);
+[[nodiscard]] int dos_resolve_path(const char* path, PathUse use, char* out, size_t capacity);

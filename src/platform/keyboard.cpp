@@ -24,7 +24,7 @@ int bios_read_key() {
     return tty_read_key();
 }
 
-void keyboard_reset_for_tests() {
+void keyboard_reset() {
     scripted_keys_reset();
     tty_reset();
 }

@@ -43,7 +43,7 @@ uint8_t bios_printer(uint8_t function, uint16_t port, uint8_t byte) {
     return kReady;
 }
 
-void printer_port_reset_for_tests() {
+void printer_port_reset() {
     if (g_printerPort.fd >= 0) close(g_printerPort.fd);
     g_printerPort.fd = -1;
 }

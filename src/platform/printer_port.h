@@ -24,5 +24,5 @@ constexpr uint8_t kPrinterInitialise = 0x01;
 // without doing anything else. Returns the status byte.
 uint8_t bios_printer(uint8_t function, uint16_t port, uint8_t byte);
 
-// Start-up state, for tests: closes the port; GX_LPT1 is read again at the next call.
-void printer_port_reset_for_tests();
+// Start-up state: closes the port; GX_LPT1 is read again at the next call.
+void printer_port_reset();

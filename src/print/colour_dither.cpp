@@ -1,6 +1,6 @@
 #include "print/colour_dither.h"
 
-#include "interp/command.h"
+#include "core/command.h"
 
 namespace {
 

@@ -15,4 +15,5 @@ struct ColourDither {
 
 // Turns width pixels of the three input lines (each starting at the first printed column) into width
 // pattern indices. Returns 0, or 2 when the buffers cannot be had at the first line.
-int colour_dither_line(ColourDither& dither, uint32_t width, const uint8_t* const* in, uint8_t* out);
+[[nodiscard]] int colour_dither_line(ColourDither& dither, uint32_t width, const uint8_t* const* in,
+                                     uint8_t* out);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/command.h"
+#include "core/arena.h"
+#include "core/command.h"
 
 namespace {
 

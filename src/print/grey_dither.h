@@ -21,4 +21,5 @@ struct GreyDither {
 // Turns width pixels (at most kMaxDots / 2) of the input line, starting at the first printed column, into two
 // dot rows of (2 * width + 7) / 8 bytes each, a set bit a black dot. Returns 0, or 2 when the buffers cannot
 // be had.
-int grey_dither_line(GreyDither& dither, uint32_t width, const uint8_t* in, uint8_t* first, uint8_t* second);
+[[nodiscard]] int grey_dither_line(GreyDither& dither, uint32_t width, const uint8_t* in, uint8_t* first,
+                                   uint8_t* second);

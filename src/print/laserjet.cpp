@@ -1,9 +1,9 @@
 #include "print/laserjet.h"
 
-#include "interp/arena.h"
-#include "interp/command.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "print/grey_dither.h"
 #include "print/print_job.h"
 #include "print/printer_table.h"
@@ -20,7 +20,7 @@ int print_lines(const PrintJob& job, const ImageBuffer& img, int width, GreyDith
     PlaneStream* grey = ps_open(0, img, kReadMode);
     if (!grey) return kErrFileIo;
     char prefix[16];
-    buf_print(prefix, "\033*b%dW", n);
+    buf_print(prefix, sizeof prefix, "\033*b%dW", n);
     const int x0 = g_settings.xOrigin;
     for (uint32_t y = 0; y < img.height; ++y) {
         if (ps_read_line(grey) == 0) return kErrEof;

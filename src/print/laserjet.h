@@ -2,4 +2,4 @@
 #pragma once
 
 // The LASERJET row's routine. Returns a result code.
-int print_laserjet();
+[[nodiscard]] int print_laserjet();

@@ -1,9 +1,9 @@
 #include "print/paintjet.h"
 
-#include "interp/arena.h"
-#include "interp/command.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "print/colour_dither.h"
 #include "print/paintjet_patterns.h"
 #include "print/paintjet_rows.h"
@@ -24,8 +24,8 @@ int send_line(const PrintJob& job, const uint8_t* indices, int width, bool botto
     const int n = (width + 3) / 4;
     char morePlanes[16];
     char lastPlane[16];
-    buf_print(morePlanes, "\033*b%dV", n);
-    buf_print(lastPlane, "\033*b%dW", n);
+    buf_print(morePlanes, sizeof morePlanes, "\033*b%dV", n);
+    buf_print(lastPlane, sizeof lastPlane, "\033*b%dW", n);
     PaintJetRows rows{};
     paintjet_rows(words, width, rows);
     for (int r = 0; r < 2; ++r) {

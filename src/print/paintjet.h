@@ -2,4 +2,4 @@
 #pragma once
 
 // The PAINTJET row's routine. Returns a result code.
-int print_paintjet();
+[[nodiscard]] int print_paintjet();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/line_driver.h"
+#include "core/arena.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "print/print_state.h"
 #include "print/printer_table.h"
 #include "store/image.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "interp/command.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "platform/printer_port.h"
 #include "print/print_state.h"
 #include "print/printer_table.h"
@@ -14,17 +14,17 @@ namespace {
 
 // Raster width 2w dots (each pixel is two dots across) at 180 dots per inch, three planes, no compression,
 // the raster starting on row 0 at the kept horizontal position.
-void paintjet_header(char* dest, int width) {
-    buf_print(dest, "\033&k%dW\033*t180R\033*r%ds3U\033*b%dM\033&a%dy%dX\033*r1A", 0, 2 * width, 0, 0,
+void paintjet_header(char* dest, size_t size, int width) {
+    buf_print(dest, size, "\033&k%dW\033*t180R\033*r%ds3U\033*b%dM\033&a%dy%dX\033*r1A", 0, 2 * width, 0, 0,
               g_print.horizontalPosition);
 }
 
 // Reset, no perforation skip, portrait, no line wrap, margins cleared (ESC 9), raster at DPI.
-void laserjet_header(char* dest, int) {
-    buf_print(dest, "\033E\033&l0e0O\033&s1C\0339\033*t%dR\033*r1A", g_settings.dpi);
+void laserjet_header(char* dest, size_t size, int) {
+    buf_print(dest, size, "\033E\033&l0e0O\033&s1C\0339\033*t%dR\033*r1A", g_settings.dpi);
 }
 
-using HeaderFill = void (*)(char* dest, int width);
+using HeaderFill = void (*)(char* dest, size_t size, int width);
 constexpr HeaderFill kHeaders[] = {paintjet_header, laserjet_header};
 constexpr int kHeaderCount = sizeof kHeaders / sizeof kHeaders[0];
 static_assert(kHeaderCount == kPrinterCount);
@@ -65,7 +65,7 @@ int job_start(PrintJob& job, int printer, int width) {
     }
     if (!known_row(printer)) return kErrAssert;
     char header[64];
-    kHeaders[printer](header, width);
+    kHeaders[printer](header, sizeof header, width);
     return job_send(job, header, std::strlen(header));
 }
 

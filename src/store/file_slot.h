@@ -40,8 +40,8 @@ const char* build_path(const char* directory, const char* name, const char* exte
 int fs_open(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
 // As fs_open; write mode creates the file with mode 0600 and refuses a symbolic link (temporary files).
 int fs_open_private(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
-int fs_reopen(int slot, int mode);
-int fs_seek(int slot, int64_t offset);
+[[nodiscard]] int fs_reopen(int slot, int mode);
+[[nodiscard]] int fs_seek(int slot, int64_t offset);
 int fs_close(int slot); // 0, or -1 when data written to the file was lost (disk full)
 int fs_close_all();
 int fs_getc(int slot);

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "interp/console.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "platform/dos.h"
+#include "store/histogram_state.h"
+#include "store/point_state.h"
 
 ImageStore g_images;
 Palette g_palette;
@@ -55,7 +55,7 @@ void palette_reset() {
 }
 
 int rotate_buffers() {
-    if (g_point.transformPending) return 8;
+    if (g_point.transformPending) return kErrPending;
     g_histogram.histogramValid = 0;
     exchange_roles(g_images.old_, g_images.new_);
     copy_header(img_new(), img_old());
@@ -119,7 +119,7 @@ void images_claim_files() {
     if (handle == kLockNoDirectory) return;
     const uint32_t id = dos_process_id();
     for (int i = 0; i < 3; ++i)
-        buf_print(g_images.fileBases[i], "GX%lu%c", id, 'A' + i);
+        buf_print(g_images.fileBases[i], sizeof g_images.fileBases[i], "GX%lu%c", id, 'A' + i);
     con_print("Temporary files GXTEMP1..3 are in use; using %s..%c instead.\r\n", g_images.fileBases[0], 'C');
 }
 

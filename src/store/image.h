@@ -5,6 +5,9 @@
 
 #include "store/file_slot.h"
 
+// Widths and heights live in 16-bit fields of the image header, so no plane line can be longer.
+constexpr uint32_t kMaxImageSide = 65535;
+
 constexpr uint8_t kFlagBottomUp = 0x01;
 constexpr uint8_t kFlagMapped = 0x02;
 
@@ -47,8 +50,8 @@ inline ImageBuffer& img_temp() {
     return *g_images.temp;
 }
 
-int rotate_buffers();
-int swap_new_temp();
+[[nodiscard]] int rotate_buffers();
+[[nodiscard]] int swap_new_temp();
 void swap_old_new(); // roles only, headers stay with their records (UNDO)
 int same_geometry();
 void list_buffers();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/settings.h"
+#include "core/arena.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "platform/dos.h"
 
 PlaneStream g_streams[kSlotCount];

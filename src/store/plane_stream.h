@@ -19,4 +19,4 @@ PlaneStream* ps_open(int plane, const ImageBuffer& buf, int mode);
 void ps_close(PlaneStream* s);
 long ps_read_line(PlaneStream* s);
 long ps_write_line(PlaneStream* s);
-int ps_seek_line(PlaneStream* s, uint32_t line);
+[[nodiscard]] int ps_seek_line(PlaneStream* s, uint32_t line);

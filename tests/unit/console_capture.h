@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "interp/console.h"
+#include "core/console.h"
 
 class ConsoleCapture {
   public:

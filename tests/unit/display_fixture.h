@@ -8,6 +8,7 @@
 #include "display/adapter.h"
 #include "display/bank.h"
 #include "display/line_routines.h"
+#include "interp/state_records.h"
 #include "platform/pc/monitor.h"
 #include "platform/pc/pc.h"
 
@@ -16,8 +17,7 @@ class DisplayTest : public ::testing::Test {
     void SetUp() override {
         setenv("GX_VIDEO", "none", 1);
         unsetenv("GX_SCREENSHOT");
-        monitor_reset();
-        show_screen_reset();
+        state_reset_all();
     }
     void TearDown() override { machine("svga1:1024+hicolor"); }
     void machine(const char* setting) {

@@ -9,28 +9,21 @@
 #include <string>
 
 #include "console_capture.h"
-#include "interp/arena.h"
+#include "core/arena.h"
+#include "core/settings.h"
 #include "interp/dispatch.h"
 #include "interp/program.h"
 #include "interp/script.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "interp/state_records.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 class InterpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        program_reset();
-        settings_reset();
-        script_args_reset();
-        slots_reset();
-        arena_reset_for_tests();
-        point_reset();
-        palette_reset();
-        images_reset();
-        histogram_state_reset();
+        state_reset_all();
         char pattern[] = "/tmp/gxtest-XXXXXX";
         dir_ = mkdtemp(pattern);
         previous_ = std::filesystem::current_path();

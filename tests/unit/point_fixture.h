@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/arena.h"
+#include "core/arena.h"
 #include "interp_fixture.h"
 #include "store/plane_stream.h"
 

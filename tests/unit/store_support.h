@@ -17,29 +17,23 @@
 #include <unistd.h>
 #include <vector>
 
-#include "interp/arena.h"
+#include "core/arena.h"
+#include "core/settings.h"
 #include "interp/dispatch.h"
 #include "interp/program.h"
-#include "interp/settings.h"
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
+#include "interp/state_records.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace store_test {
 
 using Bytes = std::vector<uint8_t>;
 
 inline void reset_state() {
-    program_reset();
-    settings_reset();
-    images_reset();
-    palette_reset();
-    slots_reset();
-    arena_reset_for_tests();
-    point_reset();
-    histogram_state_reset();
+    state_reset_all();
 }
 
 inline Bytes read_file(const std::string& path) {

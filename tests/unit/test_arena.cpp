@@ -1,4 +1,4 @@
-#include "interp/arena.h"
+#include "core/arena.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ namespace {
 
 class ArenaTest : public ::testing::Test {
   protected:
-    void SetUp() override { arena_reset_for_tests(1 << 24); }
-    void TearDown() override { arena_reset_for_tests(); }
+    void SetUp() override { arena_reset(1 << 24); }
+    void TearDown() override { arena_reset(); }
 };
 
 TEST_F(ArenaTest, TopStaysEven) {

@@ -1,17 +1,16 @@
-#include "interp/console.h"
+#include "core/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console_capture.h"
-#include "interp/program.h"
 
 namespace {
 
 template <class... A> std::string fmt(const char* format, const A&... a) {
     char out[256];
-    buf_print(out, format, a...);
+    buf_print(out, sizeof out, format, a...);
     return out;
 }
 
@@ -74,10 +73,9 @@ TEST(Formatter, NumToText) {
 
 TEST(Console, NothingReachesTheConsoleWhileOutputIsOff) {
     ConsoleCapture capture;
-    program_reset();
-    g_program.outputEnabled = 0;
+    g_console.outputEnabled = false;
     con_print("hidden %d\r\n", 1);
-    g_program.outputEnabled = 1;
+    g_console.outputEnabled = true;
     con_print("shown\r\n");
     EXPECT_EQ(capture.take(), "shown\r\n");
 }

@@ -202,12 +202,12 @@ TEST_F(LineTest, KeysComeFromTheKeyboardService) {
     dup2(null, STDIN_FILENO);
     close(null);
     setenv("GX_KEYS", "ENTER,UP,LEFT,RIGHT,DOWN,q", 1);
-    keyboard_reset_for_tests();
+    keyboard_reset();
     EXPECT_EQ(key_waiting(), 0);
     for (int expected : {13, -72, -75, -77, -80, int{'q'}, 27})
         EXPECT_EQ(key_read(), expected);
     unsetenv("GX_KEYS");
-    keyboard_reset_for_tests();
+    keyboard_reset();
     dup2(saved, STDIN_FILENO);
     close(saved);
 }

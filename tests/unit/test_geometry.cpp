@@ -76,7 +76,7 @@ TEST_F(GeometryTest, RotateWithoutRoomForALineBlock) {
         size_t arena;
     } cases[] = {{9, 70, 0}, {65535, 3, 0}, {620, 620, 512 * 1024}};
     for (const auto& c : cases) {
-        arena_reset_for_tests(c.arena);
+        arena_reset(c.arena);
         const Picture in = ops_test::random_picture(c.w, c.h, 1, 9);
         load(in);
         run("rotate");
@@ -115,7 +115,7 @@ TEST_F(GeometryTest, RotateRefusalsLeaveTheImages) {
     for (const char* line : {"rotate 0", "rotate 360", "rotate 45", "rotate -90", "rotate -450"})
         expect_refused(line, 1);
     // Room for the load's two streams of 128 KiB, not for the 640000-byte turned plane.
-    arena_reset_for_tests(512 * 1024);
+    arena_reset(512 * 1024);
     load(ops_test::random_picture(800, 800, 1, 5));
     expect_refused("rotate", 2);
 }
@@ -300,17 +300,17 @@ TEST(ResampleLine, MatchesTheClosedFormsAtExtremeLengthsHalvingAndDoubling) {
 
 // The tables live in the arena; without room for them the line is refused and left alone.
 TEST_F(GeometryTest, ResampleLineWithoutRoomForItsTables) {
-    arena_reset_for_tests(64 * 1024);
+    arena_reset(64 * 1024);
     const Bytes s = ops_test::random_bytes(100, 310);
     Bytes d(65535, 7);
     EXPECT_EQ(resample_line(s.data(), 100, d.data(), 65535), 2);
     EXPECT_EQ(d, Bytes(65535, 7));
     EXPECT_EQ(resample_line(s.data(), 100, d.data(), 50), 0);
     EXPECT_EQ(Bytes(d.begin(), d.begin() + 50), reference_line(s, 50));
-    arena_reset_for_tests(512 * 1024);
+    arena_reset(512 * 1024);
     load(ops_test::random_picture(800, 2, 1, 311));
     expect_refused("rescale 65535 2", 2);
-    arena_reset_for_tests();
+    arena_reset();
 }
 
 // The whole image: every line resampled to the new width, then every column to the new height.

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
+#include "core/settings.h"
 #include "formats/gif.h"
-#include "interp/arena.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 #include "test_gif_support.h"
 
 namespace {
@@ -246,7 +246,7 @@ TEST_F(GifReaderTest, MultiImageDrawsEveryImageOnTheScreenAndDropsTheOverhang) {
 
 TEST_F(GifReaderTest, ScreenStoreThatDoesNotFitIsRefused) {
     run("SET MULTIIMAGE TRUE");
-    arena_reset_for_tests(200000);
+    arena_reset(200000);
     const std::string out = load(GifBytes().screen(600, 600, 0).trailer().done());
     EXPECT_EQ(rc_, kErrMemory);
     EXPECT_EQ(out.find("Screen:"), std::string::npos);

@@ -19,10 +19,6 @@ using format_test::write_file;
 
 class GifTest : public format_test::FormatTest {
   protected:
-    void SetUp() override {
-        FormatTest::SetUp();
-        gif_state_reset();
-    }
     // A one-plane picture as a raw plane file loaded into NEW (grey, top-down).
     void load_plane(const Bytes& pixels, int width, int height) {
         write_file("source.r8", pixels);

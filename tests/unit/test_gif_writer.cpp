@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "formats/gif.h"
-#include "interp/settings.h"
-#include "ops/point_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 #include "test_gif_support.h"
 
 namespace {

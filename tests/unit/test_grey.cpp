@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "ops/histogram_state.h"
+#include "colour/grey_tables.h"
 #include "point_fixture.h"
+#include "store/histogram_state.h"
 
 namespace {
 

@@ -166,7 +166,7 @@ TEST_F(HelpFileTest, GifTopicDescribesTheFileFormat) {
 
 // Option -R silences the console, not the topic the user asked for.
 TEST_F(HelpFileTest, TopicIsShownWithConsoleOutputOff) {
-    g_program.outputEnabled = 0;
+    g_console.outputEnabled = false;
     const Shown shown = help("HELPFILE");
     EXPECT_EQ(shown.console, "");
     EXPECT_EQ(shown.topic.rfind("HELPFILE: the name of the help file", 0), 0u) << shown.topic;

@@ -1,8 +1,8 @@
 #include "ops/histogram.h"
 
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
 #include "point_fixture.h"
+#include "store/histogram_state.h"
+#include "store/point_state.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(HistogramTest, GreenOfAGreyImageDrawsNothing) {
 
 TEST_F(HistogramTest, PromptOnlyWhileOutputIsEnabled) {
     load(2, 1, {{0, 0}, {128, 128}, {255, 255}});
-    g_program.outputEnabled = 0;
+    g_console.outputEnabled = false;
     EXPECT_EQ(run("HISTOGRAM"), "");
     EXPECT_EQ(lastResult_, 0);
 }

@@ -131,7 +131,7 @@ TEST_F(MakepalTest, RefusalsAndFailures) {
 
 TEST_F(MakepalTest, TooLittleMemory) {
     load_pixels({{1, 2, 3}});
-    arena_reset_for_tests(151418);
+    arena_reset(151418);
     EXPECT_EQ(run("MAKEPAL"), "Error: Insufficient memory.\r\n");
 }
 

@@ -423,13 +423,13 @@ class PlatformKeys : public ::testing::Test {
     }
     void TearDown() override {
         unsetenv("GX_KEYS");
-        keyboard_reset_for_tests();
+        keyboard_reset();
         dup2(saved_, STDIN_FILENO);
         close(saved_);
     }
     void script(const char* keys) {
         setenv("GX_KEYS", keys, 1);
-        keyboard_reset_for_tests();
+        keyboard_reset();
     }
     std::vector<int> read_keys(size_t n) {
         std::vector<int> keys;
@@ -474,7 +474,7 @@ TEST_F(PlatformKeys, ScriptedKeysAreNeverWaitingAndOnlyAReadTakesThem) {
 
 TEST_F(PlatformKeys, WithoutScriptOrTerminalAReadAnswersEscAtOnce) {
     unsetenv("GX_KEYS");
-    keyboard_reset_for_tests();
+    keyboard_reset();
     EXPECT_FALSE(bios_key_waiting());
     EXPECT_EQ(read_keys(3), (std::vector<int>{27, 27, 27}));
 }
@@ -484,7 +484,7 @@ TEST_F(PlatformKeys, ScriptIsReadOnceUntilReset) {
     EXPECT_EQ(bios_read_key(), 'A');
     setenv("GX_KEYS", "X", 1); // a change of the environment does not disturb a running script
     EXPECT_EQ(bios_read_key(), 'B');
-    keyboard_reset_for_tests();
+    keyboard_reset();
     EXPECT_EQ(bios_read_key(), 'X');
 }
 

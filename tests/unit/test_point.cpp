@@ -3,9 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "ops/histogram_state.h"
-#include "ops/point_state.h"
 #include "point_fixture.h"
+#include "store/histogram_state.h"
+#include "store/point_state.h"
 
 namespace {
 

@@ -59,13 +59,12 @@ Job split(const Bytes& bytes) {
 class PrintTest : public ops_test::OpsTest {
   protected:
     void SetUp() override {
-        OpsTest::SetUp();
-        print_state_reset();
+        // GX_LPT1 is read at the first print, after the records were reset.
         unsetenv("GX_LPT1");
-        printer_port_reset_for_tests();
+        OpsTest::SetUp();
     }
     void TearDown() override {
-        printer_port_reset_for_tests();
+        printer_port_reset();
         unsetenv("GX_LPT1");
         OpsTest::TearDown();
     }

@@ -1,3 +1,4 @@
+#include "interp/state_records.h"
 #include "print/colour_dither.h"
 #include "print/grey_dither.h"
 #include "print/paintjet_rows.h"
@@ -8,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "interp/arena.h"
+#include "core/arena.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 class DitherTest : public ::testing::Test {
   protected:
-    void SetUp() override { arena_reset_for_tests(); }
+    void SetUp() override { state_reset_all(); }
 };
 
 // --- Grey ditherer

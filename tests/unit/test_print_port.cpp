@@ -1,3 +1,4 @@
+#include "interp/state_records.h"
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,13 @@ class PrinterPortTest : public ::testing::Test {
   protected:
     void SetUp() override {
         unsetenv("GX_LPT1");
-        printer_port_reset_for_tests();
+        state_reset_all();
         char pattern[] = "/tmp/gx-lpt-XXXXXX";
         dir_ = mkdtemp(pattern);
         path_ = dir_ / "lpt1";
     }
     void TearDown() override {
-        printer_port_reset_for_tests();
+        printer_port_reset();
         unsetenv("GX_LPT1");
         std::filesystem::remove_all(dir_);
     }
@@ -49,7 +50,7 @@ TEST_F(PrinterPortTest, Failures) {
     setenv("GX_LPT1", "/dev/full", 1);
     EXPECT_EQ(bios_printer(kPrinterInitialise, 0, 0) & kPrinterFailed, 0);
     EXPECT_EQ(bios_printer(kPrinterPrintByte, 0, 'A') & kPrinterFailed, kPrinterOutOfPaper);
-    printer_port_reset_for_tests();
+    printer_port_reset();
     setenv("GX_LPT1", "/nonexistent-dir/lpt", 1);
     EXPECT_EQ(bios_printer(kPrinterInitialise, 0, 0), kPrinterTimeOut);
 }

@@ -1,4 +1,5 @@
-#include "interp/settings.h"
+#include "core/settings.h"
+#include "interp/settings_commands.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -58,7 +58,7 @@ class ShowTest : public InterpTest {
     void TearDown() override {
         unsetenv("GX_KEYS");
         unsetenv("GX_SCREENSHOT");
-        keyboard_reset_for_tests();
+        keyboard_reset();
         dup2(savedStdin_, STDIN_FILENO);
         close(savedStdin_);
         pc_configure("svga1:1024+hicolor");
@@ -71,7 +71,7 @@ class ShowTest : public InterpTest {
     }
     void keys(const char* list) {
         setenv("GX_KEYS", list, 1);
-        keyboard_reset_for_tests();
+        keyboard_reset();
     }
     // A w x h image whose plane p holds value(p, x, y), loaded with RLOAD.
     template <class F> void image(int w, int h, int planes, F value) {

@@ -62,7 +62,8 @@ void monitor_key_wait() {
     if (!terminal && !(shot && *shot)) return;
     Picture picture;
     if (!monitor_picture(picture)) return;
-    if (shot && *shot) screenshot_write(screenshot_path(shot, ++g_monitor.shots).c_str(), picture);
+    // A screenshot that cannot be written is reported on standard error; the picture is still shown.
+    if (shot && *shot) (void)screenshot_write(screenshot_path(shot, ++g_monitor.shots).c_str(), picture);
     if (terminal) terminal_view_show(picture);
 }
 

@@ -4,4 +4,4 @@
 #include "platform/pc/monitor.h"
 
 // 8-bit RGB at the picture's size. 0, or -1 when the file cannot be written (reported on standard error).
-int screenshot_write(const char* path, const Picture& picture);
+[[nodiscard]] int screenshot_write(const char* path, const Picture& picture);

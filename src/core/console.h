@@ -32,17 +32,24 @@ using FormatSink = void (*)(void* context, const char* text, size_t length);
 int format_core(FormatSink sink, void* context, const char* format, const FormatArg* args, size_t count);
 void num_to_text(uint32_t value, char* dest, int base); // negative base: signed
 
+// Whether console text goes out at all (the -R option turns it off).
+struct ConsoleState {
+    bool outputEnabled;
+};
+extern ConsoleState g_console;
+void console_reset(); // output on
+
 int con_print_args(const char* format, const FormatArg* args, size_t count);
-int buf_print_args(char* dest, const char* format, const FormatArg* args, size_t count);
+int buf_print_args(char* dest, size_t size, const char* format, const FormatArg* args, size_t count);
 
 template <class... A> int con_print(const char* format, const A&... a) {
     const FormatArg args[] = {format_arg(a)..., FormatArg{0, nullptr}};
     return con_print_args(format, args, sizeof...(A));
 }
-// Writes from the start of dest, terminated after every piece; the caller provides room.
-template <class... A> int buf_print(char* dest, const char* format, const A&... a) {
+// Writes from the start of dest, terminated after every piece; text beyond size - 1 bytes is dropped.
+template <class... A> int buf_print(char* dest, size_t size, const char* format, const A&... a) {
     const FormatArg args[] = {format_arg(a)..., FormatArg{0, nullptr}};
-    return buf_print_args(dest, format, args, sizeof...(A));
+    return buf_print_args(dest, size, format, args, sizeof...(A));
 }
 
 // Sends console text to another sink (nullptr: back to standard output), so tests can read what was printed.

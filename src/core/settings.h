@@ -1,9 +1,9 @@
-// The settings variables, SET and LIST, and the initialisation file.
+// The settings record, the table of its variables and their assignment.
 #pragma once
 
 #include <cstdint>
 
-#include "interp/command.h"
+#include "core/command.h"
 
 struct Settings {
     int16_t xOrigin;
@@ -42,13 +42,8 @@ constexpr int kSettingCount = 19;
 extern const SettingEntry kSettingTable[kSettingCount];
 
 // Sets the variable from a value token (nullptr: the empty value). Returns 0, 1 or 9.
-int setting_assign(const char* name, const CommandArg* value);
+[[nodiscard]] int setting_assign(const char* name, const CommandArg* value);
 
-int cmd_set(int argc, CommandArg* argv);
-int cmd_list(int argc, CommandArg* argv);
-
-// Reads KWTOOLS.INI: 1 read, 0 none found, 2 no memory.
-int read_init_file();
-
-// A name list printed six to a line, as LIST COMMANDS, PRINTERS and FORMATS show them.
-void print_name_list(const char* const* names, int count);
+// The listed variables with their values, as SET and LIST VARIABLES show them: 0, or 9 for a row of no
+// known type.
+[[nodiscard]] int settings_print();

@@ -1,16 +1,10 @@
-#include "interp/settings.h"
+#include "core/settings.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-#include "display/display_table.h"
-#include "formats/registry.h"
-#include "interp/arena.h"
-#include "interp/console.h"
-#include "interp/dispatch.h"
-#include "print/printer_table.h"
-#include "store/image.h"
+#include "core/console.h"
 
 Settings g_settings;
 
@@ -77,7 +71,9 @@ int16_t to_16_bits(float v) {
 
 constexpr const char* kTrueWords[] = {"TRUE", "ON", "YES", ""};
 
-int print_variables() {
+} // namespace
+
+int settings_print() {
     for (const SettingEntry& row : kSettingTable) {
         if (!row.listed) continue;
         con_print("%-12.12s= ", row.name);
@@ -96,28 +92,6 @@ int print_variables() {
         }
     }
     return kOk;
-}
-
-template <class Row, int N> void print_table_names(const Row (&table)[N]) {
-    const char* names[N];
-    for (int i = 0; i < N; ++i)
-        names[i] = table[i].name;
-    print_name_list(names, N);
-}
-
-void print_displays() {
-    for (const DisplayEntry& row : kDisplayTable)
-        con_print("%-10.10s%4dx%4d %s\r\n", row.name, row.width, row.height, row.description);
-}
-
-} // namespace
-
-void print_name_list(const char* const* names, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && i % 6 == 0) con_print("\r\n");
-        con_print(" %-12.12s", names[i]);
-    }
-    con_print("\r\n");
 }
 
 int setting_assign(const char* name, const CommandArg* value) {
@@ -143,48 +117,5 @@ int setting_assign(const char* name, const CommandArg* value) {
         return kOk;
     default:
         return kErrAssert;
-    }
-}
-
-int cmd_set(int argc, CommandArg* argv) {
-    if (argc == 1) {
-        const int rc = print_variables();
-        if (rc) return rc;
-        con_print("%-12.12s= %lu\r\n", "FREE MEMORY", mem_free_bytes());
-        return kOk;
-    }
-    return setting_assign(argv[1].text, argc > 2 ? &argv[2] : nullptr);
-}
-
-int cmd_list(int argc, CommandArg* argv) {
-    static constexpr const char* kItems[] = {"VARIABLES", "COMMANDS", "BUFFERS", "PRINTERS",
-                                             "FORMATS",   "DISPLAYS", ""};
-    if (argc == 1) {
-        con_print("Listable items:\r\n");
-        for (int i = 0; kItems[i][0]; ++i)
-            con_print("%s\r\n", kItems[i]);
-        return kOk;
-    }
-    const int item = keyword_index(argv[1].text, kItems);
-    if (item == 0) return kErrParam;
-    if (argc > 2) warn(kWarnArgsIgnored);
-    switch (item) {
-    case 1:
-        return print_variables();
-    case 2:
-        print_table_names(kCommandTable);
-        return kOk;
-    case 3:
-        list_buffers();
-        return kOk;
-    case 4:
-        print_table_names(kPrinterTable);
-        return kOk;
-    case 5:
-        print_table_names(kFormatTable);
-        return kOk;
-    default:
-        print_displays();
-        return kOk;
     }
 }

@@ -10,5 +10,6 @@ void mem_release(size_t mark);
 void mem_reset();
 uint32_t mem_free_bytes();
 
-// Start-up state, for tests: forgets the block (size_bytes 0 means the default size).
-void arena_reset_for_tests(size_t size_bytes = 0);
+// Start-up state: an empty arena of size_bytes (0: the default size); a block of another size is
+// reserved anew at the next allocation.
+void arena_reset(size_t size_bytes = 0);

@@ -1,8 +1,7 @@
-#include "interp/console.h"
+#include "core/console.h"
 
 #include <cstring>
 
-#include "interp/program.h"
 #include "platform/dos.h"
 
 namespace {
@@ -172,29 +171,50 @@ void console_sink(void*, const char* text, size_t length) {
     dos_write(kStdoutHandle, text, length);
 }
 
-FormatSink g_consoleSink = console_sink;
-void* g_consoleContext = nullptr;
+// The text written so far and the room left for more, the terminator's byte not counted.
+struct BufferText {
+    char* end;
+    size_t room;
+};
 
+// Text beyond the room is dropped: a buffer is never written past its size.
 void buffer_sink(void* ctx, const char* text, size_t length) {
-    char*& end = *static_cast<char**>(ctx);
-    std::memcpy(end, text, length);
-    end += length;
-    *end = '\0';
+    BufferText& b = *static_cast<BufferText*>(ctx);
+    const size_t n = length < b.room ? length : b.room;
+    std::memcpy(b.end, text, n);
+    b.end += n;
+    b.room -= n;
+    *b.end = '\0';
 }
+
+// Where console text goes: standard output, or a test's sink. Not part of the console's start-up state, since
+// a test redirects it before its records are reset.
+struct ConsoleSink {
+    FormatSink sink;
+    void* context;
+};
+ConsoleSink g_sink{console_sink, nullptr};
+
 } // namespace
 
-int con_print_args(const char* format, const FormatArg* args, size_t count) {
-    if (!g_program.outputEnabled) return 0;
-    return format_core(g_consoleSink, g_consoleContext, format, args, count);
+ConsoleState g_console{true};
+
+void console_reset() {
+    g_console = ConsoleState{true};
 }
 
-int buf_print_args(char* dest, const char* format, const FormatArg* args, size_t count) {
-    char* end = dest;
-    *end = '\0';
-    return format_core(buffer_sink, &end, format, args, count);
+int con_print_args(const char* format, const FormatArg* args, size_t count) {
+    if (!g_console.outputEnabled) return 0;
+    return format_core(g_sink.sink, g_sink.context, format, args, count);
+}
+
+int buf_print_args(char* dest, size_t size, const char* format, const FormatArg* args, size_t count) {
+    if (size == 0) return 0;
+    BufferText b{dest, size - 1};
+    *dest = '\0';
+    return format_core(buffer_sink, &b, format, args, count);
 }
 
 void console_redirect_for_tests(FormatSink sink, void* context) {
-    g_consoleSink = sink ? sink : console_sink;
-    g_consoleContext = context;
+    g_sink = ConsoleSink{sink ? sink : console_sink, context};
 }

@@ -1,4 +1,4 @@
-#include "ops/point_state.h"
+#include "store/point_state.h"
 
 PointTables g_point;
 

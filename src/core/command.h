@@ -45,3 +45,7 @@ bool name_begins_with(const char* name, const char* word);
 // The decimal number at the start of text: blanks, a sign, digits, a point, an exponent; 0 when there is
 // none. Unlike strtof it reads no hexadecimal, INF or NAN, so a word such as INFO has the value 0.
 float leading_number(const char* text);
+
+// An argument's value truncated toward zero, saturated to the 32-bit range (NaN gives 0), so that a huge
+// or absurd number is refused by the caller's range check instead of converting with undefined results.
+int32_t arg_integer(float value);

@@ -1,8 +1,8 @@
-#include "interp/arena.h"
+#include "core/arena.h"
 
 #include <sanitizer/asan_interface.h>
 
-#include "interp/console.h"
+#include "core/console.h"
 #include "platform/dos.h"
 
 namespace {
@@ -114,7 +114,7 @@ uint32_t mem_free_bytes() {
     return free > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(free);
 }
 
-void arena_reset_for_tests(size_t size_bytes) {
+void arena_reset(size_t size_bytes) {
     const size_t want = size_bytes ? size_bytes : kDefaultArenaBytes;
     if (g_arena.base && g_arena.size == want) {
         move_top(0);

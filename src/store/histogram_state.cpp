@@ -1,4 +1,4 @@
-#include "ops/histogram_state.h"
+#include "store/histogram_state.h"
 
 #include <algorithm>
 

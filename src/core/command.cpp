@@ -1,0 +1,83 @@
+#include "core/command.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr const char* kWarningTexts[] = {
+    nullptr,
+    "Command arguments ignored",
+    "Open files were closed",
+    "Probable information loss",
+};
+
+} // namespace
+
+float leading_number(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (*p == '.') ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits || (p == digits + 1 && *digits == '.')) return 0.0f;
+    if (*p == 'E' || *p == 'e') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9')
+                ++e;
+            p = e;
+        }
+    }
+    char number[128];
+    const size_t n = static_cast<size_t>(p - start) < sizeof number - 1 ? static_cast<size_t>(p - start)
+                                                                        : sizeof number - 1;
+    std::memcpy(number, start, n);
+    number[n] = '\0';
+    return std::strtof(number, nullptr);
+}
+
+bool name_begins_with(const char* name, const char* word) {
+    const size_t n = std::strlen(word);
+    return std::strncmp(name, word, n) == 0;
+}
+
+void warn(int n) {
+    if (n >= 1 && n <= 3) {
+        con_print("Warning: %s.\r\n", kWarningTexts[n]);
+        return;
+    }
+    con_print("** W %d **\r\n", n);
+}
+
+// The counter is sent at once, so a long command shows that it is working.
+void show_progress(long line) {
+    if ((line & 7) != 7) return;
+    con_print("\rLine%5d", line + 1);
+    dos_flush_stdout();
+}
+
+int keyword_index(const char* text, const char* const* keywords) {
+    for (int i = 0; keywords[i] && keywords[i][0]; ++i)
+        if (name_begins_with(keywords[i], text)) return i + 1;
+    return 0;
+}
+
+int32_t arg_integer(float value) {
+    if (std::isnan(value)) return 0;
+    const double t = std::trunc(static_cast<double>(value));
+    if (t < -2147483648.0) return INT32_MIN;
+    if (t > 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(t);
+}
