@@ -14,6 +14,7 @@
 #include "platform/pc/monitor.h"
 #include "platform/pc/pc.h"
 #include "platform/printer_port.h"
+#include "platform/workers.h"
 #include "print/print_state.h"
 #include "store/file_slot.h"
 #include "store/histogram_state.h"
@@ -35,6 +36,7 @@ const StateRecord kStateRecords[] = {
     {"g_monitor", monitor_reset},
     {"keyboard", keyboard_reset},
     {"g_printerPort", printer_port_reset},
+    {"g_workers", workers_reset},
     {"g_arena", arena_reset_default},
     {"g_console", console_reset},
     {"g_settings", settings_reset},

@@ -23,6 +23,10 @@ long dos_write(int handle, const void* buf, size_t count); // bytes written; few
 void dos_close(int handle);                                // the standard handles stay open
 int dos_delete(const char* path);                          // 0 or -1; safe inside a signal handler
 int64_t dos_file_size(int handle);                         // -1 when unknown (not a plain file)
+// dos_read and dos_write at an offset from the start of the file, for threads that share one handle: the file
+// position is neither used nor moved.
+long dos_read_at(int handle, void* buf, size_t count, int64_t offset);
+long dos_write_at(int handle, const void* buf, size_t count, int64_t offset);
 
 // The handle of standard output. Writes to it are buffered (64 KB) until dos_flush_stdout, the next line
 // input or key read, a child program, or the end of the process.

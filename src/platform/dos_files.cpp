@@ -73,6 +73,14 @@ long dos_write(int handle, const void* buf, size_t count) {
     return fd_write_all(handle, buf, count);
 }
 
+long dos_read_at(int handle, void* buf, size_t count, int64_t offset) {
+    return offset < 0 ? 0 : fd_pread_full(handle, buf, count, offset);
+}
+
+long dos_write_at(int handle, const void* buf, size_t count, int64_t offset) {
+    return offset < 0 ? 0 : fd_pwrite_all(handle, buf, count, offset);
+}
+
 int dos_seek(int handle, int64_t offset) {
     if (offset < 0) return -1;
     return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;

@@ -4,26 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-long fd_write_all(int fd, const void* buf, size_t count) {
-    const char* p = static_cast<const char*>(buf);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(fd, p + done, count - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break; // no space left (a write of 0 bytes or ENOSPC) or another error
-    }
-    return static_cast<long>(done);
-}
+namespace {
 
-long fd_read_full(int fd, void* buf, size_t count) {
-    char* p = static_cast<char*>(buf);
+// Calls step(done) until count bytes have moved, going on after partial transfers and interruptions; a
+// transfer of nothing (the end of the file, a full disk) or another error ends it. Returns the bytes moved.
+template <class Step> long move_all(size_t count, Step step) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = read(fd, p + done, count - done);
+        const ssize_t n = step(done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -32,6 +20,32 @@ long fd_read_full(int fd, void* buf, size_t count) {
         break;
     }
     return static_cast<long>(done);
+}
+
+} // namespace
+
+long fd_write_all(int fd, const void* buf, size_t count) {
+    const char* p = static_cast<const char*>(buf);
+    return move_all(count, [&](size_t done) { return write(fd, p + done, count - done); });
+}
+
+long fd_read_full(int fd, void* buf, size_t count) {
+    char* p = static_cast<char*>(buf);
+    return move_all(count, [&](size_t done) { return read(fd, p + done, count - done); });
+}
+
+long fd_pwrite_all(int fd, const void* buf, size_t count, int64_t offset) {
+    const char* p = static_cast<const char*>(buf);
+    return move_all(count, [&](size_t done) {
+        return pwrite(fd, p + done, count - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
+}
+
+long fd_pread_full(int fd, void* buf, size_t count, int64_t offset) {
+    char* p = static_cast<char*>(buf);
+    return move_all(count, [&](size_t done) {
+        return pread(fd, p + done, count - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
 }
 
 int fd_adopt(int fd) {

@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 
 namespace {
 
+// The flags are lock-free atomics, which a signal handler may set and the worker threads may read.
 struct ProcessState {
     void (*onEnd)();
-    volatile sig_atomic_t breakPending; // a Ctrl-C that no command or prompt has taken yet
-    volatile sig_atomic_t breakTaken;   // the last Ctrl-C was taken, and no key has been typed since
+    std::atomic<int> breakPending; // a Ctrl-C that no command or prompt has taken yet
+    std::atomic<int> breakTaken;   // the last Ctrl-C was taken, and no key has been typed since
 };
+static_assert(std::atomic<int>::is_always_lock_free);
 ProcessState g_process;
 
 // Interrupted or told to end: the terminal gets its mode back and the end routine removes the temporary files

@@ -1,0 +1,161 @@
+#include "platform/workers.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+
+namespace {
+
+// The pool: threads that sleep until a run hands them a job. Each thread keeps its number for its life, so
+// worker w of every run is the same thread.
+struct WorkerPool {
+    bool configured;
+    int available;
+    int started; // threads running, numbered 0 to started - 1
+    pthread_t threads[kMaxWorkers];
+    pthread_mutex_t lock;
+    pthread_cond_t wake;     // a new run, or the end of the pool
+    pthread_cond_t progress; // a job returned or a worker called workers_notify
+    uint64_t run;            // counts the runs, so a thread knows a new one from the one it did
+    int jobCount;
+    WorkerJob job;
+    void* context;
+    int running; // jobs of this run not yet returned
+    bool noticed;
+    bool stopping;
+};
+WorkerPool g_workers;
+
+int cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// A whole number from 1 up is a count; anything else asks for one thread per core.
+int configured_count() {
+    const char* text = dos_getenv("GX_THREADS");
+    char* end = nullptr;
+    const long n = text ? std::strtol(text, &end, 10) : 0;
+    const bool counted = text && end != text && *end == '\0' && n > 0;
+    const long count = counted ? n : cores();
+    return count > kMaxWorkers ? kMaxWorkers : static_cast<int>(count);
+}
+
+void configure() {
+    if (g_workers.configured) return;
+    g_workers.configured = true;
+    g_workers.available = configured_count();
+    pthread_mutex_init(&g_workers.lock, nullptr);
+    pthread_cond_init(&g_workers.wake, nullptr);
+    pthread_cond_init(&g_workers.progress, nullptr);
+}
+
+void* worker_main(void* number) {
+    const int self = static_cast<int>(reinterpret_cast<intptr_t>(number));
+    WorkerPool& p = g_workers;
+    uint64_t done = 0;
+    pthread_mutex_lock(&p.lock);
+    for (;;) {
+        while (!p.stopping && (p.run == done || self >= p.jobCount)) {
+            if (p.run != done) done = p.run; // a run with fewer jobs than threads: nothing here
+            pthread_cond_wait(&p.wake, &p.lock);
+        }
+        if (p.stopping) break;
+        done = p.run;
+        const WorkerJob job = p.job;
+        void* context = p.context;
+        pthread_mutex_unlock(&p.lock);
+        job(context, self);
+        pthread_mutex_lock(&p.lock);
+        --p.running;
+        pthread_cond_signal(&p.progress);
+    }
+    pthread_mutex_unlock(&p.lock);
+    return nullptr;
+}
+
+// Threads are made with every signal blocked, which they keep: a signal then goes to the main thread, whose
+// handlers assume they run there.
+bool start_threads(int count) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    while (g_workers.started < count) {
+        const int n = g_workers.started;
+        void* number = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+        if (pthread_create(&g_workers.threads[n], nullptr, worker_main, number) != 0) break;
+        ++g_workers.started;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return g_workers.started >= count;
+}
+
+} // namespace
+
+int workers_available() {
+    configure();
+    return g_workers.available;
+}
+
+// A thread that cannot be made leaves its jobs to the calling thread, one after another: the jobs of a run
+// never wait for each other to start, so they end the same either way.
+void workers_run(int count, WorkerJob job, WorkerWatch watch, void* context) {
+    configure();
+    WorkerPool& p = g_workers;
+    if (count > p.available) count = p.available;
+    start_threads(count);
+    const int threaded = count < p.started ? count : p.started;
+    pthread_mutex_lock(&p.lock);
+    p.job = job;
+    p.context = context;
+    p.jobCount = threaded;
+    p.running = threaded;
+    p.noticed = false;
+    ++p.run;
+    pthread_cond_broadcast(&p.wake);
+    pthread_mutex_unlock(&p.lock);
+    for (int w = threaded; w < count; ++w)
+        job(context, w);
+    pthread_mutex_lock(&p.lock);
+    while (p.running > 0) {
+        while (!p.noticed && p.running > 0)
+            pthread_cond_wait(&p.progress, &p.lock);
+        p.noticed = false;
+        pthread_mutex_unlock(&p.lock);
+        watch(context);
+        pthread_mutex_lock(&p.lock);
+    }
+    pthread_mutex_unlock(&p.lock);
+    watch(context);
+}
+
+void workers_notify() {
+    WorkerPool& p = g_workers;
+    pthread_mutex_lock(&p.lock);
+    p.noticed = true;
+    pthread_cond_signal(&p.progress);
+    pthread_mutex_unlock(&p.lock);
+}
+
+void workers_reset() {
+    WorkerPool& p = g_workers;
+    if (p.configured) {
+        pthread_mutex_lock(&p.lock);
+        p.stopping = true;
+        pthread_cond_broadcast(&p.wake);
+        pthread_mutex_unlock(&p.lock);
+        for (int n = 0; n < p.started; ++n)
+            pthread_join(p.threads[n], nullptr);
+        pthread_cond_destroy(&p.progress);
+        pthread_cond_destroy(&p.wake);
+        pthread_mutex_destroy(&p.lock);
+    }
+    p = WorkerPool{};
+}

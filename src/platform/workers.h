@@ -1,0 +1,25 @@
+// A small pool of worker threads for the commands that split their work (dos.h has the positional file access
+// they share handles with).
+//
+// GX_THREADS says how many threads a command may use: unset, 0 or not a number means one per core, 1 means
+// the single-threaded path, where no thread is ever started. The pool's threads start when first needed and
+// wait between commands; they never take a signal, so Ctrl-C and the others reach the main thread.
+#pragma once
+
+constexpr int kMaxWorkers = 64;
+
+// Threads a command may use: 1 to kMaxWorkers.
+int workers_available();
+
+using WorkerJob = void (*)(void* context, int worker);
+using WorkerWatch = void (*)(void* context);
+
+// Runs job(context, w) for every w below count (1 to workers_available()), each on a thread of the pool, and
+// returns when all have returned. Meanwhile the calling thread runs watch(context) each time a worker calls
+// workers_notify(), and once more after the last job has returned, so that it sees everything they did.
+void workers_run(int count, WorkerJob job, WorkerWatch watch, void* context);
+// From a job: the caller's watch runs soon (several notices may wake it once).
+void workers_notify();
+
+// Start-up state: the threads are stopped and GX_THREADS is read again at the next use.
+void workers_reset();
