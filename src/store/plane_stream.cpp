@@ -82,3 +82,7 @@ int ps_seek_line(PlaneStream* s, uint32_t line) {
     s->data = fs_current(s->slot);
     return result;
 }
+
+void ps_report_out_of_space(PlaneStream* s) {
+    warn_out_of_space(*s);
+}

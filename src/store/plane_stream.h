@@ -20,3 +20,6 @@ void ps_close(PlaneStream* s);
 long ps_read_line(PlaneStream* s);
 long ps_write_line(PlaneStream* s);
 [[nodiscard]] int ps_seek_line(PlaneStream* s, uint32_t line);
+// For writes made past the stream (at offsets, by worker threads): prints the out-of-space warning as
+// ps_write_line would, once, and drops the stream's later lines.
+void ps_report_out_of_space(PlaneStream* s);

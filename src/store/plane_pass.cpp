@@ -1,0 +1,236 @@
+#include "store/plane_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "core/arena.h"
+#include "core/command.h"
+#include "platform/dos.h"
+#include "platform/workers.h"
+
+namespace {
+
+constexpr size_t kScratchAlign = 64;   // a cache line: no two workers write into one
+constexpr uint64_t kBandsPerWorker = 4; // enough bands that workers finishing at different times stay busy
+constexpr int64_t kNoLoss = INT64_MAX;
+
+// A band's state: pending, done, or failed with code state - kBandDone.
+constexpr uint8_t kBandPending = 0;
+constexpr uint8_t kBandDone = 1;
+
+// Band g is band g / passCount of pass g % passCount: the passes' bands take turns, so that the passes run
+// side by side and their files are written at once.
+struct PassRun {
+    PassSet* set;
+    uint32_t bandsPerPass;
+    uint32_t bandCount;
+    std::atomic<uint32_t> next;
+    std::atomic<bool> stop;
+    std::atomic<uint8_t>* bands;
+    uint8_t* builtBy;               // per band: the worker that built it, for collect
+    std::atomic<uint32_t> collected; // bands collected, in line order
+    // The replay on the calling thread: the pass it is in, the bands of that pass it knows done, the next
+    // step of its line counter, and the failure it met.
+    int pass;
+    uint32_t band;
+    uint32_t step;
+    int failure;
+};
+
+uint32_t step_needs(const PassProgress& p, uint32_t step) {
+    return p.needs ? p.needs(p.context, step) : step + 1;
+}
+
+long step_value(const PassProgress& p, uint32_t step) {
+    return p.value ? p.value(p.context, step) : static_cast<long>(step);
+}
+
+// A band kept for collect holds its worker until the calling thread has taken it.
+void wait_collected(const PassRun& r, uint32_t g) {
+    while (r.collected.load(std::memory_order_acquire) <= g && !r.stop.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+}
+
+void run_bands(void* context, int worker) {
+    PassRun& r = *static_cast<PassRun*>(context);
+    PassSet& set = *r.set;
+    const BandWorker w{&set, worker, pass_scratch(set, worker)};
+    if (set.prepare) set.prepare(w);
+    while (!r.stop.load(std::memory_order_relaxed)) {
+        const uint32_t g = r.next.fetch_add(1, std::memory_order_relaxed);
+        if (g >= r.bandCount) break;
+        const int pass = static_cast<int>(g % static_cast<uint32_t>(set.passCount));
+        const uint32_t first = g / static_cast<uint32_t>(set.passCount) * set.bandLines;
+        const uint32_t count = std::min(set.bandLines, set.passes[pass].lines - first);
+        const int rc = dos_break_pending() ? int{kErrEof} : set.build(w, pass, first, count);
+        r.builtBy[g] = static_cast<uint8_t>(worker);
+        r.bands[g].store(static_cast<uint8_t>(kBandDone + rc), std::memory_order_release);
+        if (rc) r.stop.store(true, std::memory_order_relaxed);
+        workers_notify();
+        if (set.collect && !rc) wait_collected(r, g);
+    }
+}
+
+// The line whose write one thread would have found short: a plane stream writes whole buffers of its slot,
+// so a lost byte shows at the line that fills the buffer holding it, or at the close for the last buffer,
+// which is written then (`lines`).
+uint32_t line_of_loss(const PlaneStream* s, uint32_t lines, int64_t lost) {
+    const int64_t buffer = g_slots[s->slot].bufferSize;
+    const int64_t width = s->width;
+    const int64_t filled = (lost / buffer + 1) * buffer;
+    if (filled > int64_t{lines} * width) return lines;
+    return static_cast<uint32_t>((filled + width - 1) / width - 1);
+}
+
+// Prints, in the order one thread would, the warnings of the outputs whose loss it would have met at a line
+// below `before`.
+void report_losses(Pass& p, uint32_t before) {
+    for (;;) {
+        int first = -1;
+        uint32_t firstLine = before;
+        for (int o = 0; o < p.outputCount; ++o) {
+            const int64_t lost = p.failedAt[o].load(std::memory_order_relaxed);
+            if (p.reported[o] || lost == kNoLoss) continue;
+            const uint32_t line = line_of_loss(p.out[o], p.lines, lost);
+            if (line < firstLine) {
+                first = o;
+                firstLine = line;
+            }
+        }
+        if (first < 0) return;
+        p.reported[first] = true;
+        ps_report_out_of_space(p.out[first]);
+    }
+}
+
+// Shows every step of the passes' line counters whose lines are written, pass after pass; stops at the first
+// failed band.
+void replay(void* context) {
+    PassRun& r = *static_cast<PassRun*>(context);
+    PassSet& set = *r.set;
+    while (r.pass < set.passCount && r.failure == 0) {
+        Pass& p = set.passes[r.pass];
+        while (r.band < r.bandsPerPass) {
+            const uint32_t g = r.band * static_cast<uint32_t>(set.passCount) + static_cast<uint32_t>(r.pass);
+            const uint8_t state = r.bands[g].load(std::memory_order_acquire);
+            if (state == kBandPending) break;
+            if (state != kBandDone) {
+                r.failure = state - kBandDone;
+                break;
+            }
+            if (set.collect) {
+                const BandWorker w{&set, r.builtBy[g], pass_scratch(set, r.builtBy[g])};
+                const uint32_t first = r.band * set.bandLines;
+                set.collect(w, first, std::min(set.bandLines, p.lines - first));
+                r.collected.store(g + 1, std::memory_order_release);
+            }
+            ++r.band;
+        }
+        const uint32_t written = std::min(p.lines, r.band * set.bandLines);
+        while (r.step < p.progress.steps) {
+            const uint32_t needs = step_needs(p.progress, r.step);
+            if (needs > written) break;
+            report_losses(p, needs);
+            show_progress(step_value(p.progress, r.step));
+            ++r.step;
+        }
+        if (r.band < r.bandsPerPass) return;
+        report_losses(p, p.lines + 1);
+        ++r.pass;
+        r.band = 0;
+        r.step = 0;
+    }
+}
+
+// A failure behind a band that never ran (the workers stopped at the failure): the first failed band in the
+// order of the replay.
+int first_failure(const PassRun& r) {
+    const auto passes = static_cast<uint32_t>(r.set->passCount);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        for (uint32_t band = 0; band < r.bandsPerPass; ++band) {
+            const uint8_t state = r.bands[band * passes + pass].load(std::memory_order_acquire);
+            if (state > kBandDone) return state - kBandDone;
+        }
+    }
+    return kErrAssert;
+}
+
+uint32_t band_lines(const PassSet& set, uint32_t lines, int workers) {
+    if (set.bandLines) return std::min(set.bandLines, lines);
+    const uint64_t bySize = std::max<uint64_t>(1, kBandBytes / std::max<size_t>(1, set.scratchLines));
+    const uint64_t wanted = static_cast<uint64_t>(workers) * kBandsPerWorker;
+    const uint64_t byCount = std::max<uint64_t>(1, uint64_t{lines} * static_cast<uint64_t>(set.passCount) / wanted);
+    return static_cast<uint32_t>(std::min<uint64_t>({bySize, byCount, lines}));
+}
+
+} // namespace
+
+int pass_run(PassSet& set) {
+    const int available = workers_available();
+    if (available < 2 || set.passCount < 1 || set.passCount > kMaxPasses) return kPassNotRun;
+    if (set.collect && set.passCount != 1) return kErrAssert;
+    const uint32_t lines = set.passes[0].lines;
+    for (int p = 0; p < set.passCount; ++p)
+        if (set.passes[p].lines != lines) return kPassNotRun;
+    if (lines == 0) return kPassNotRun;
+    set.bandLines = band_lines(set, lines, available);
+    PassRun r{};
+    r.set = &set;
+    r.bandsPerPass = (lines + set.bandLines - 1) / set.bandLines;
+    r.bandCount = r.bandsPerPass * static_cast<uint32_t>(set.passCount);
+    const size_t stride =
+        (set.scratchFixed + set.scratchLines * set.bandLines + kScratchAlign - 1) & ~(kScratchAlign - 1);
+    int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(available), r.bandCount));
+    const size_t fixed = 2 * size_t{r.bandCount} + 3 * kScratchAlign;
+    while (workers >= 2 && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())
+        --workers;
+    if (workers < 2) return kPassNotRun;
+    auto* flags = static_cast<uint8_t*>(mem_alloc(r.bandCount));
+    r.builtBy = static_cast<uint8_t*>(mem_alloc(r.bandCount));
+    auto* scratch = static_cast<uint8_t*>(mem_alloc(stride * static_cast<size_t>(workers) + kScratchAlign));
+    if (!flags || !r.builtBy || !scratch) return kPassNotRun;
+    r.bands = new (flags) std::atomic<uint8_t>[r.bandCount];
+    for (uint32_t g = 0; g < r.bandCount; ++g)
+        r.bands[g].store(kBandPending, std::memory_order_relaxed);
+    set.workers = workers;
+    set.scratchStride = stride;
+    set.scratch = scratch + (kScratchAlign - reinterpret_cast<uintptr_t>(scratch) % kScratchAlign) % kScratchAlign;
+    for (int p = 0; p < set.passCount; ++p) {
+        for (int o = 0; o < kPassStreams; ++o) {
+            set.passes[p].failedAt[o].store(kNoLoss, std::memory_order_relaxed);
+            set.passes[p].reported[o] = false;
+        }
+    }
+    workers_run(workers, run_bands, replay, &r);
+    if (r.failure) return r.failure;
+    if (r.pass < set.passCount) return first_failure(r);
+    return kOk;
+}
+
+int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t count, uint8_t* dest) {
+    if (dos_break_pending()) return kErrEof;
+    const PlaneStream* s = w.set->passes[pass].in[input];
+    const size_t bytes = size_t{count} * s->width;
+    const long got = dos_read_at(g_slots[s->slot].handle, dest, bytes, int64_t{line} * s->width);
+    const size_t have = got > 0 ? static_cast<size_t>(got) : 0;
+    if (have < bytes) std::memset(dest + have, 0, bytes - have);
+    return kOk;
+}
+
+// Lines beyond a loss are dropped, as a plane stream drops them after its warning.
+void band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count, const uint8_t* src) {
+    Pass& p = w.set->passes[pass];
+    const PlaneStream* s = p.out[output];
+    const int64_t offset = int64_t{line} * s->width;
+    std::atomic<int64_t>& lost = p.failedAt[output];
+    if (offset >= lost.load(std::memory_order_relaxed)) return;
+    const size_t bytes = size_t{count} * s->width;
+    const long wrote = dos_write_at(g_slots[s->slot].handle, src, bytes, offset);
+    if (wrote >= 0 && static_cast<size_t>(wrote) == bytes) return;
+    const int64_t at = offset + (wrote > 0 ? wrote : 0);
+    int64_t seen = lost.load(std::memory_order_relaxed);
+    while (at < seen && !lost.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+    }
+}
