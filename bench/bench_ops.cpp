@@ -71,7 +71,7 @@ Workbench& bench() {
     return w;
 }
 
-void copy_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void*) {
+void copy_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void*) {
     std::memcpy(out, in[0], width);
 }
 

@@ -1,6 +1,7 @@
 #include "ops/arithmetic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/console.h"
@@ -24,15 +25,15 @@ struct Mean {
 };
 
 struct Combine {
-    LineKernel kernel; // one of the combine_line instances
-    bool wrap;         // out-of-range values keep their low 8 bits instead of clamping
-    bool clamped;      // some byte was clamped
+    LineKernel kernel;         // one of the combine_line instances
+    bool wrap;                 // out-of-range values keep their low 8 bits instead of clamping
+    std::atomic<bool> clamped; // some byte was clamped (lines may be combined on several threads)
 };
 
 // in[0] is the current image (OLD), in[1] the previous one (TEMP). The rule is a template argument and the
 // clamp a whole-line loop without branches, so the line compiles to vector instructions.
 template <typename Rule>
-void combine_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void* context) {
+void combine_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void* context) {
     Combine& c = *static_cast<Combine*>(context);
     const uint8_t* a = in[1];
     const uint8_t* b = in[0];
@@ -47,12 +48,12 @@ void combine_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void* 
         outside |= v & ~0xFF;
         out[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
     }
-    if (outside) c.clamped = true;
+    if (outside) c.clamped.store(true, std::memory_order_relaxed);
 }
 
 // The shape ADD, SUBTRACT and AVERAGE share. OLD ends with the image that was current and TEMP with the one
 // before it, so UNDO brings back the current image.
-int combine(Combine c, bool warnsLoss) {
+int combine(Combine& c, bool warnsLoss) {
     if (img_new().planes == 0 || img_old().planes == 0) return kErrEmpty;
     if (!same_geometry()) return kOk;
     int rc = rotate_buffers();
@@ -64,15 +65,15 @@ int combine(Combine c, bool warnsLoss) {
     rc = run_lines(inputs, 2, c.kernel, &c);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
-    if (warnsLoss && c.clamped) warn(kWarnInfoLoss);
+    if (warnsLoss && c.clamped.load(std::memory_order_relaxed)) warn(kWarnInfoLoss);
     return kOk;
 }
 
 int clamping_or_wrapping(int argc, CommandArg* argv, LineKernel kernel) {
     if (refuse_mapped()) return kOk;
     if (argc > 2) warn(kWarnArgsIgnored);
-    const bool wrap = argc > 1 && argv[1].text[0] == 'W';
-    return combine(Combine{kernel, wrap, false}, true);
+    Combine c{kernel, argc > 1 && argv[1].text[0] == 'W', false};
+    return combine(c, true);
 }
 
 struct Overlay {
@@ -83,6 +84,20 @@ struct Overlay {
     int32_t threshold; // -1: every overlay byte is pasted
 };
 
+// The base line with the overlay line, when there is one for this line, pasted at column x.
+void overlay_line(const uint8_t* base, const uint8_t* overlay, uint8_t* out, uint32_t width,
+                  const Overlay& o) {
+    std::memcpy(out, base, width);
+    if (!overlay) return;
+    uint8_t* to = out + o.x;
+    for (uint32_t k = 0; k < o.width; ++k)
+        if (o.threshold == -1 || overlay[k] > o.threshold) to[k] = overlay[k];
+}
+
+bool overlay_covers(const Overlay& o, uint32_t j) {
+    return j >= o.y && j - o.y < o.height;
+}
+
 // in[0] is the base (TEMP), in[1] the overlay (OLD).
 int overlay_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
     const Overlay& o = *static_cast<const Overlay*>(context);
@@ -90,18 +105,41 @@ int overlay_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) 
     for (uint32_t j = 0; j < height; ++j) {
         int rc = read_line(in[0]);
         if (rc) return rc;
-        std::memcpy(out->data, in[0]->data, out->width);
-        if (j >= o.y && j - o.y < o.height) {
+        const uint8_t* pasted = nullptr;
+        if (overlay_covers(o, j)) {
             rc = read_line(in[1]);
             if (rc) return rc;
-            uint8_t* to = out->data + o.x;
-            for (uint32_t k = 0; k < o.width; ++k)
-                if (o.threshold == -1 || in[1]->data[k] > o.threshold) to[k] = in[1]->data[k];
+            pasted = in[1]->data;
         }
+        overlay_line(in[0]->data, pasted, out->data, out->width, o);
         rc = write_line(out);
         if (rc) return rc;
         show_progress(j);
     }
+    return kOk;
+}
+
+// A band: its base lines, the overlay lines that fall within it, and the output lines, one after another.
+int overlay_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Overlay& o = *static_cast<const Overlay*>(w.set->context);
+    const uint32_t width = w.set->passes[pass].out[0]->width;
+    uint8_t* base = w.scratch;
+    uint8_t* overlay = base + size_t{w.set->bandLines} * width;
+    uint8_t* out = overlay + size_t{w.set->bandLines} * o.width;
+    int rc = band_read(w, pass, 0, first, count, base);
+    if (rc) return rc;
+    const uint32_t from = std::max(first, o.y);
+    const uint32_t to = std::min(first + count, o.y + o.height);
+    if (from < to) {
+        rc = band_read(w, pass, 1, from - o.y, to - from, overlay);
+        if (rc) return rc;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t j = first + k;
+        const uint8_t* pasted = overlay_covers(o, j) ? overlay + size_t{j - from} * o.width : nullptr;
+        overlay_line(base + size_t{k} * width, pasted, out + size_t{k} * width, width, o);
+    }
+    band_write(w, pass, 0, first, count, out);
     return kOk;
 }
 
@@ -132,7 +170,8 @@ int cmd_subtract(int argc, CommandArg* argv) {
 int cmd_average(int argc, CommandArg*) {
     if (refuse_mapped()) return kOk;
     if (argc > 1) warn(kWarnArgsIgnored);
-    return combine(Combine{combine_line<Mean>, false, false}, false);
+    Combine c{combine_line<Mean>, false, false};
+    return combine(c, false);
 }
 
 // Origins and threshold saturate to 16 bits, and the bounds are checked in 32 bits: a negative origin, or one
@@ -162,7 +201,10 @@ int cmd_overlay(int argc, CommandArg* argv) {
     if (rc) return rc;
     con_print("Working...\r\n");
     const ImageBuffer* inputs[] = {&img_temp(), &img_old()};
-    rc = run_planes(inputs, 2, overlay_plane, &o);
+    PlaneBands bands{};
+    bands.build = overlay_band;
+    bands.scratchLines = 2 * size_t{img_new().width} + o.width;
+    rc = run_planes(inputs, 2, overlay_plane, &o, &bands);
     if (rc) return rc;
     g_settings.xOrigin = 0;
     g_settings.yOrigin = 0;

@@ -204,6 +204,39 @@ int filter_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
     return kOk;
 }
 
+// A band of output lines first .. first + count - 1 needs input lines first - 1 .. first + count, each as one
+// bordered buffer of the window's kind, the lines beyond the first and the last repeating them: count + 2
+// buffers of width + 4 bytes, then the band's output lines.
+int filter_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const FilterPass& f = *static_cast<const FilterPass*>(w.set->context);
+    const uint32_t width = f.window->width;
+    const uint32_t height = w.set->passes[pass].lines;
+    const size_t stride = width + 2 * kBorder;
+    uint8_t* rows = w.scratch + kBorder;
+    uint8_t* out = w.scratch + stride * (w.set->bandLines + 2);
+    const uint32_t top = first > 0 ? first - 1 : 0;
+    const uint32_t bottom = first + count < height ? first + count : height - 1;
+    for (uint32_t line = top; line <= bottom; ++line) {
+        uint8_t* row = rows + stride * (line + 1 - first);
+        const int rc = band_read(w, pass, 0, line, 1, row);
+        if (rc) return rc;
+        replicate_borders(row, width);
+    }
+    Window window{};
+    window.width = width;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t j = first + k;
+        const uint32_t above = j > 0 ? j - 1 : 0;
+        const uint32_t below = j + 1 < height ? j + 1 : height - 1;
+        window.rows[1] = rows + stride * (above + 1 - first);
+        window.rows[2] = rows + stride * (j + 1 - first);
+        window.rows[3] = rows + stride * (below + 1 - first);
+        f.filter->line(window, out + size_t{k} * width, *f.filter);
+    }
+    band_write(w, pass, 0, first, count, out);
+    return kOk;
+}
+
 // The empty image is refused (7) before the rotation, which would otherwise copy the empty header over the
 // previous image's and leave nothing for UNDO.
 int run_filter(const Filter& f) {
@@ -219,8 +252,12 @@ int run_filter(const Filter& f) {
         row = block + kBorder;
     }
     FilterPass pass{&f, &w};
+    PlaneBands bands{};
+    bands.build = filter_band;
+    bands.scratchFixed = 2 * (size_t{w.width} + 2 * kBorder);
+    bands.scratchLines = 2 * size_t{w.width} + 2 * kBorder;
     const ImageBuffer* inputs[] = {&img_old()};
-    rc = run_planes(inputs, 1, filter_plane, &pass);
+    rc = run_planes(inputs, 1, filter_plane, &pass, &bands);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
     warn(kWarnInfoLoss);

@@ -29,6 +29,27 @@ int clip_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
     return kOk;
 }
 
+// A band: the input lines from box.top + first, then the cut lines.
+int clip_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const ClipBox& box = *static_cast<const ClipBox*>(w.set->context);
+    const Pass& p = w.set->passes[pass];
+    const uint32_t from = p.in[0]->width;
+    const uint32_t width = p.out[0]->width;
+    uint8_t* lines = w.scratch;
+    uint8_t* out = lines + size_t{w.set->bandLines} * from;
+    const int rc = band_read(w, pass, 0, box.top + first, count, lines);
+    if (rc) return rc;
+    for (uint32_t k = 0; k < count; ++k)
+        std::memcpy(out + size_t{k} * width, lines + size_t{k} * from + box.left, width);
+    band_write(w, pass, 0, first, count, out);
+    return kOk;
+}
+
+// The counter shows input line numbers.
+long clip_step(const void* context, uint32_t step) {
+    return static_cast<long>(static_cast<const ClipBox*>(context)->top + step);
+}
+
 } // namespace
 
 // Bounds are worked out in 32 bits: 16-bit sums would wrap a negative origin or a large size into a rectangle
@@ -68,7 +89,12 @@ int cmd_clip(int argc, CommandArg* argv) {
     con_print("Working...\r\n");
     ClipBox box{static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(lower)};
     const ImageBuffer* inputs[] = {&img_old()};
-    rc = run_planes(inputs, 1, clip_plane, &box);
+    PlaneBands bands{};
+    bands.build = clip_band;
+    bands.scratchLines = size_t{img_old().width} + img_new().width;
+    bands.progress.value = clip_step;
+    bands.progress.context = &box;
+    rc = run_planes(inputs, 1, clip_plane, &box, &bands);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
     warn(kWarnInfoLoss);

@@ -1,5 +1,6 @@
 #include "ops/geometry_expand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/console.h"
@@ -12,20 +13,48 @@ struct Expand {
     uint8_t fill[3];
 };
 
+// The fill, with the old line (if there is one) over its start.
+void expand_line(const uint8_t* old, uint32_t oldWidth, uint8_t* out, uint32_t width, uint8_t fill) {
+    std::memset(out, fill, width);
+    if (old) std::memcpy(out, old, oldWidth);
+}
+
 int expand_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context) {
     const Expand& e = *static_cast<const Expand*>(context);
     const uint32_t height = img_new().height;
     for (uint32_t j = 0; j < height; ++j) {
-        std::memset(out->data, e.fill[plane], out->width);
+        const uint8_t* old = nullptr;
         if (j < e.oldHeight) {
             const int rc = read_line(in[0]);
             if (rc) return rc;
-            std::memcpy(out->data, in[0]->data, in[0]->width);
+            old = in[0]->data;
         }
+        expand_line(old, in[0]->width, out->data, out->width, e.fill[plane]);
         const int rc = write_line(out);
         if (rc) return rc;
         show_progress(j);
     }
+    return kOk;
+}
+
+// A band: the old lines it holds, then its output lines.
+int expand_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Expand& e = *static_cast<const Expand*>(w.set->context);
+    const Pass& p = w.set->passes[pass];
+    const uint32_t oldWidth = p.in[0]->width;
+    const uint32_t width = p.out[0]->width;
+    uint8_t* old = w.scratch;
+    uint8_t* out = old + size_t{w.set->bandLines} * oldWidth;
+    const uint32_t held = first >= e.oldHeight ? 0 : std::min(count, e.oldHeight - first);
+    if (held) {
+        const int rc = band_read(w, pass, 0, first, held, old);
+        if (rc) return rc;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* line = k < held ? old + size_t{k} * oldWidth : nullptr;
+        expand_line(line, oldWidth, out + size_t{k} * width, width, e.fill[p.plane]);
+    }
+    band_write(w, pass, 0, first, count, out);
     return kOk;
 }
 
@@ -71,7 +100,10 @@ int cmd_expand(int argc, CommandArg* argv) {
     img_new().height = static_cast<uint16_t>(height);
     con_print("Working...\r\n");
     const ImageBuffer* inputs[] = {&img_old()};
-    rc = run_planes(inputs, 1, expand_plane, &e);
+    PlaneBands bands{};
+    bands.build = expand_band;
+    bands.scratchLines = size_t{img_old().width} + img_new().width;
+    rc = run_planes(inputs, 1, expand_plane, &e, &bands);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
     return kOk;

@@ -22,7 +22,21 @@ int reverse_plane(PlaneStream* const* in, PlaneStream* out, int, void*) {
     return kOk;
 }
 
-void mirror_line(const uint8_t* const* in, uint8_t* out, uint32_t width, void*) {
+// A band: its input lines, read from the other end in one piece, then its output lines in turned order.
+int reverse_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Pass& p = w.set->passes[pass];
+    const uint32_t width = p.out[0]->width;
+    uint8_t* lines = w.scratch;
+    uint8_t* out = lines + size_t{w.set->bandLines} * width;
+    const int rc = band_read(w, pass, 0, p.lines - first - count, count, lines);
+    if (rc) return rc;
+    for (uint32_t k = 0; k < count; ++k)
+        std::memcpy(out + size_t{k} * width, lines + size_t{count - 1 - k} * width, width);
+    band_write(w, pass, 0, first, count, out);
+    return kOk;
+}
+
+void mirror_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void*) {
     for (uint32_t x = 0; x < width; ++x)
         out[x] = in[0][width - 1 - x];
 }
@@ -40,7 +54,11 @@ int cmd_reverse(int argc, CommandArg*) {
     const int rc = begin(argc);
     if (rc) return rc;
     const ImageBuffer* inputs[] = {&img_old()};
-    const int run = run_planes(inputs, 1, reverse_plane, nullptr);
+    PlaneBands bands{};
+    bands.build = reverse_band;
+    bands.scratchLines = 2 * size_t{img_new().width};
+    bands.quiet = true;
+    const int run = run_planes(inputs, 1, reverse_plane, nullptr, &bands);
     if (run) return run;
     con_print("\rDone.    \r\n");
     img_new().flags ^= kFlagBottomUp;

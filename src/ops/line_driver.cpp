@@ -1,10 +1,9 @@
 #include "ops/line_driver.h"
 
-#include <cmath>
-
 #include "core/arena.h"
 #include "core/command.h"
 #include "core/console.h"
+#include "platform/workers.h"
 
 bool refuse_mapped() {
     if (!(img_new().flags & kFlagMapped)) return false;
@@ -21,24 +20,90 @@ int write_line(PlaneStream* s) {
     return ps_write_line(s) == 0 ? kErrFileIo : kOk;
 }
 
-int run_planes(const ImageBuffer* const* inputs, int inputCount, PlaneRoutine routine, void* context) {
+namespace {
+
+// The streams of one plane.
+struct PlaneStreams {
+    PlaneStream* in[kMaxInputs];
+    PlaneStream* out;
+};
+
+void close_plane(const PlaneStreams& s, int inputCount) {
+    for (int i = 0; i < inputCount; ++i)
+        ps_close(s.in[i]);
+    ps_close(s.out);
+}
+
+// Inputs first, then NEW's plane, as one thread opens them. False when one cannot be had; a plane opened
+// ahead of its turn then closes those it opened, while the plane in turn leaves them open, as one thread
+// does.
+bool open_plane(PlaneStreams& s, int plane, const ImageBuffer* const* inputs, int inputCount, bool ahead) {
+    s = PlaneStreams{};
+    for (int i = 0; i < inputCount; ++i) {
+        s.in[i] = ps_open(plane, *inputs[i], kReadMode);
+        if (s.in[i]) continue;
+        if (ahead) close_plane(s, i);
+        return false;
+    }
+    s.out = ps_open(plane, img_new(), kWriteMode);
+    if (s.out) return true;
+    if (ahead) close_plane(s, inputCount);
+    return false;
+}
+
+// The planes of a group in bands; kPassNotRun when the workers cannot take them.
+int run_group(const PlaneStreams* group, int count, int firstPlane, int inputCount, void* context,
+              const PlaneBands& bands) {
+    PassSet set{};
+    set.passCount = count;
+    set.build = bands.build;
+    set.context = context;
+    set.scratchFixed = bands.scratchFixed;
+    set.scratchLines = bands.scratchLines;
+    for (int k = 0; k < count; ++k) {
+        Pass& p = set.passes[k];
+        p.plane = firstPlane + k;
+        p.inputCount = inputCount;
+        for (int i = 0; i < inputCount; ++i)
+            p.in[i] = group[k].in[i];
+        p.outputCount = 1;
+        p.out[0] = group[k].out;
+        p.lines = img_new().height;
+        p.progress = bands.progress;
+        if (!bands.quiet && p.progress.steps == 0) p.progress.steps = p.lines;
+    }
+    return pass_run(set);
+}
+
+} // namespace
+
+// A plane that cannot be opened beside the first of a group (the slots ran out) is left for the next group,
+// where it is opened as one thread would open it, after the planes before it are done and closed.
+int run_planes(const ImageBuffer* const* inputs, int inputCount, PlaneRoutine routine, void* context,
+               const PlaneBands* bands) {
     if (inputCount > kMaxInputs) return kErrAssert;
     const size_t mark = mem_mark();
-    const ImageBuffer& target = img_new();
-    for (int plane = 0; plane < target.planes; ++plane) {
-        PlaneStream* in[kMaxInputs] = {};
-        for (int i = 0; i < inputCount; ++i) {
-            in[i] = ps_open(plane, *inputs[i], kReadMode);
-            if (!in[i]) return kErrFileIo;
+    const int planes = img_new().planes;
+    const bool banded = bands && bands->build && workers_available() > 1;
+    for (int plane = 0; plane < planes;) {
+        PlaneStreams group[kMaxPasses];
+        if (!open_plane(group[0], plane, inputs, inputCount, false)) return kErrFileIo;
+        int count = 1;
+        while (banded && plane + count < planes && count < kMaxPasses &&
+               open_plane(group[count], plane + count, inputs, inputCount, true))
+            ++count;
+        int rc = banded ? run_group(group, count, plane, inputCount, context, *bands) : kPassNotRun;
+        for (int k = 0; k < count; ++k) {
+            if (rc == kPassNotRun) {
+                const int planeRc = routine(group[k].in, group[k].out, plane + k, context);
+                if (planeRc) return planeRc;
+            } else if (rc) {
+                return rc;
+            }
+            close_plane(group[k], inputCount);
         }
-        PlaneStream* out = ps_open(plane, target, kWriteMode);
-        if (!out) return kErrFileIo;
-        const int rc = routine(in, out, plane, context);
-        if (rc) return rc;
-        for (int i = 0; i < inputCount; ++i)
-            ps_close(in[i]);
-        ps_close(out);
         mem_release(mark);
+        plane += count;
     }
     return kOk;
 }
@@ -51,7 +116,7 @@ struct LinePass {
     int inputCount;
 };
 
-int map_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
+int map_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context) {
     const LinePass& pass = *static_cast<const LinePass*>(context);
     const uint8_t* lines[kMaxInputs] = {};
     const uint32_t height = img_new().height;
@@ -61,7 +126,7 @@ int map_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
             if (rc) return rc;
             lines[i] = in[i]->data;
         }
-        pass.kernel(lines, out->data, out->width, pass.context);
+        pass.kernel(lines, out->data, out->width, plane, pass.context);
         const int rc = write_line(out);
         if (rc) return rc;
         show_progress(j);
@@ -69,9 +134,35 @@ int map_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
     return kOk;
 }
 
+// A band: the lines of every input side by side in the scratch, then the band's output lines after them.
+int map_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const LinePass& lp = *static_cast<const LinePass*>(w.set->context);
+    const Pass& p = w.set->passes[pass];
+    const uint32_t width = p.out[0]->width;
+    const size_t bandBytes = size_t{w.set->bandLines} * width;
+    const uint8_t* lines[kMaxInputs] = {};
+    for (int i = 0; i < lp.inputCount; ++i) {
+        uint8_t* at = w.scratch + bandBytes * static_cast<size_t>(i);
+        const int rc = band_read(w, pass, i, first, count, at);
+        if (rc) return rc;
+        lines[i] = at;
+    }
+    uint8_t* out = w.scratch + bandBytes * static_cast<size_t>(lp.inputCount);
+    for (uint32_t k = 0; k < count; ++k) {
+        lp.kernel(lines, out + size_t{k} * width, width, p.plane, lp.context);
+        for (int i = 0; i < lp.inputCount; ++i)
+            lines[i] += width;
+    }
+    band_write(w, pass, 0, first, count, out);
+    return kOk;
+}
+
 } // namespace
 
 int run_lines(const ImageBuffer* const* inputs, int inputCount, LineKernel kernel, void* context) {
     LinePass pass{kernel, context, inputCount};
-    return run_planes(inputs, inputCount, map_plane, &pass);
+    PlaneBands bands{};
+    bands.build = map_band;
+    bands.scratchLines = size_t{img_new().width} * static_cast<size_t>(inputCount + 1);
+    return run_planes(inputs, inputCount, map_plane, &pass, &bands);
 }

@@ -108,24 +108,12 @@ void transform_palette() {
     }
 }
 
-// The line kernels of the shared driver are not told the plane, and each plane has its own table.
-int transform_plane(PlaneStream* const* in, PlaneStream* out, int plane, void*) {
+// Each plane has its own table.
+void transform_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int plane, void*) {
     const uint8_t* table = point_table(plane);
-    const uint32_t height = img_new().height;
-    const uint32_t width = out->width;
-    for (uint32_t y = 0; y < height; ++y) {
-        int rc = read_line(in[0]);
-        if (rc) return rc;
-        // Locals, so the stores cannot make the compiler reload the stream's pointers at every byte.
-        const uint8_t* from = in[0]->data;
-        uint8_t* to = out->data;
-        for (uint32_t x = 0; x < width; ++x)
-            to[x] = table[from[x]];
-        rc = write_line(out);
-        if (rc) return rc;
-        show_progress(y);
-    }
-    return kOk;
+    const uint8_t* from = in[0];
+    for (uint32_t x = 0; x < width; ++x)
+        out[x] = table[from[x]];
 }
 
 // An empty image has nothing to rewrite; rotating would only put an empty image over the previous one.
@@ -135,7 +123,7 @@ int transform_planes() {
     if (rc) return rc;
     con_print("Working...\r\n");
     const ImageBuffer* source = &img_old();
-    return run_planes(&source, 1, transform_plane, nullptr);
+    return run_lines(&source, 1, transform_line, nullptr);
 }
 
 } // namespace

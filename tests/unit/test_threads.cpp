@@ -1,0 +1,120 @@
+// The commands that split their work over the worker threads: the same files, headers and console text at any
+// thread count, one thread (the single-threaded path) being the reference.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "platform/workers.h"
+
+namespace {
+
+using ops_test::Bytes;
+using ops_test::Picture;
+
+// What a run leaves: everything printed with each line's result code, and every buffer's header and planes.
+struct Outcome {
+    std::string console;
+    std::vector<Picture> buffers;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Pictures A (colour), B (colour, for the two-image commands), S (a small colour overlay), G (grey), written
+// once into the test's directory; each run works in a directory of its own beside them.
+struct Scene {
+    uint16_t width;
+    uint16_t height;
+};
+
+class ThreadsTest : public ops_test::OpsTest {
+  protected:
+    void write_pictures(const Scene& scene) {
+        const Picture a = ops_test::random_picture(scene.width, scene.height, 3, 11);
+        const Picture b = ops_test::random_picture(scene.width, scene.height, 3, 23);
+        const Picture s = ops_test::random_picture(7, 5, 3, 37);
+        const Picture g = ops_test::random_picture(scene.width, scene.height, 1, 41);
+        const char* planes[] = {"R8", "G8", "B8"};
+        for (int p = 0; p < 3; ++p) {
+            ops_test::write_bytes(std::string("A.") + planes[p], a.planes[p]);
+            ops_test::write_bytes(std::string("B.") + planes[p], b.planes[p]);
+            ops_test::write_bytes(std::string("S.") + planes[p], s.planes[p]);
+        }
+        ops_test::write_bytes("G.R8", g.planes[0]);
+    }
+
+    // The script's lines separated by ";", %W and %H standing for the scene's size, at one thread count.
+    Outcome run_at(int threads, const Scene& scene, const std::string& script) {
+        const std::string dir = "RUN" + std::to_string(threads); // as SET stores it, upper-cased
+        std::filesystem::create_directory(dir);
+        setenv("GX_THREADS", std::to_string(threads).c_str(), 1);
+        state_reset_all();
+        Outcome o;
+        auto line = [&](std::string text) {
+            for (size_t at; (at = text.find("%W")) != std::string::npos;)
+                text.replace(at, 2, std::to_string(scene.width));
+            for (size_t at; (at = text.find("%H")) != std::string::npos;)
+                text.replace(at, 2, std::to_string(scene.height));
+            o.console += text + "\n" + run(text.c_str()) + "= " + std::to_string(lastResult_) + "\n";
+        };
+        run(("SET TEMPDIR " + dir).c_str());
+        for (size_t from = 0; from <= script.size();) {
+            const size_t end = std::min(script.find(';', from), script.size());
+            line(script.substr(from, end - from));
+            from = end + 1;
+        }
+        o.console += run("LIST BUFFERS");
+        for (const ImageBuffer& b : g_images.records)
+            o.buffers.push_back(picture_of(b));
+        unsetenv("GX_THREADS");
+        return o;
+    }
+
+    void expect_same_at_every_count(const Scene& scene, const std::string& script) {
+        write_pictures(scene);
+        const Outcome one = run_at(1, scene, script);
+        for (int threads : {2, 4, 7}) {
+            const Outcome many = run_at(threads, scene, script);
+            EXPECT_EQ(many.console, one.console) << threads << " threads: " << script;
+            EXPECT_TRUE(many.buffers == one.buffers) << threads << " threads: " << script;
+        }
+    }
+};
+
+constexpr const char* kColour = "RLOAD A %W %H";
+constexpr const char* kTwo = "RLOAD B %W %H;RLOAD A %W %H";
+
+struct Case {
+    const char* load;
+    const char* commands;
+};
+
+const Case kCases[] = {
+    {kColour, "BRIGHTEN 20;CONTRAST 30 BLUE 40;TRANSFORM"},
+    {kColour, "MIRROR"},
+    {kColour, "REVERSE"},
+    {kColour, "SET XORIGIN 5;SET YORIGIN 3;CLIP 20 17"},
+    {kColour, "SET XORIGIN 2;SET YORIGIN 9;CLIP"},
+    {kColour, "EXPAND 70 60 10 20 30"},
+    {kColour, "EXPAND 44 W"},
+    {kColour, "SHARPEN"},
+    {kColour, "SMOOTH 2.5"},
+    {kColour, "MEDIAN"},
+    {kColour, "MEDIAN W"},
+    {kTwo, "ADD"},
+    {kTwo, "ADD W"},
+    {kTwo, "SUBTRACT"},
+    {kTwo, "AVERAGE"},
+    {kTwo, "AVERAGE 1"},
+    {"RLOAD A %W %H;RLOAD S 7 5", "OVERLAY 9 4 100"},
+    {"RLOAD A %W %H;RLOAD S 7 5", "OVERLAY 0 30"},
+};
+
+TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
+    for (const Scene scene : {Scene{41, 37}, Scene{3, 2}, Scene{1, 1}, Scene{129, 5}}) {
+        for (const Case& c : kCases)
+            expect_same_at_every_count(scene, std::string(c.load) + ";" + c.commands);
+    }
+}
+
+} // namespace
