@@ -1,7 +1,9 @@
 #include "ops/geometry_rescale.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "core/arena.h"
@@ -85,26 +87,19 @@ bool arena_fractions(Fractions* f, size_t count) {
 }
 
 // Enlarging: for each destination byte the source byte on its left and the fraction of the way to the next
-// one; room for each source byte paired with its right neighbour (the last with itself) and for the pairs
-// gathered for the destination bytes, one 16-bit load each.
+// one.
 struct Enlargement {
     uint32_t* left;
     Fractions towards;
-    uint16_t* neighbours;
-    uint16_t* pairs;
 };
 
 // Reducing: each source byte gives `own` of itself to the destination byte it lies in and, on a boundary,
 // `carried` of itself to the next one (kept at the index of the byte after it); a destination byte ends
-// before source byte ends[k]. Room for the parts each source position receives, their running sums (sums[j]:
-// the parts before j) and those sums at the ends of the destination bytes.
+// before source byte ends[k].
 struct Reduction {
     Fractions own;
     Fractions carried;
     uint32_t* ends;
-    uint16_t* parts;
-    uint32_t* sums;
-    uint32_t* totals;
 };
 
 // How a line of `from` bytes becomes one of `to` bytes, worked out once for the whole command: resampling a
@@ -117,12 +112,46 @@ struct LinePlan {
     Reduction shrink;
 };
 
+// What resampling a line writes as it goes, a line's worth each; every thread has its own. Enlarging: each
+// source byte paired with its right neighbour (the last with itself) and the pairs gathered for the
+// destination bytes, one 16-bit load each. Reducing: the parts each source position receives, their running
+// sums (sums[j]: the parts before j) and those sums at the ends of the destination bytes.
+struct LineWork {
+    uint16_t* neighbours;
+    uint16_t* pairs;
+    uint16_t* parts;
+    uint32_t* sums;
+    uint32_t* totals;
+};
+
+// The work arrays a plan needs, carved one after another from `at` on 16-byte boundaries; with a null `at`
+// only the bytes they take are counted. Returns those bytes.
+size_t carve_work(const LinePlan& plan, uint8_t* at, LineWork* work) {
+    size_t used = 0;
+    auto take = [&](auto*& array, size_t count) {
+        used = (used + 15) & ~size_t{15};
+        array = at ? reinterpret_cast<std::remove_reference_t<decltype(array)>>(at + used) : nullptr;
+        used += count * sizeof(*array);
+    };
+    *work = LineWork{};
+    const uint32_t n = plan.from;
+    const uint32_t m = plan.to;
+    if (n == m || n == 2 * m || m == 2 * n) return used;
+    if (n < m) {
+        take(work->neighbours, n);
+        take(work->pairs, m);
+        return used;
+    }
+    take(work->parts, n);
+    take(work->sums, size_t{n} + 1);
+    take(work->totals, size_t{m} + 1);
+    return used;
+}
+
 // Linear interpolation at source position k * n / m; past the last source byte the last byte repeats.
 int plan_enlargement(Enlargement* e, uint32_t n, uint32_t m) {
     e->left = arena_array<uint32_t>(m);
-    e->neighbours = arena_array<uint16_t>(n);
-    e->pairs = arena_array<uint16_t>(m);
-    if (!arena_fractions(&e->towards, m) || !e->left || !e->neighbours || !e->pairs) return kErrMemory;
+    if (!arena_fractions(&e->towards, m) || !e->left) return kErrMemory;
     Phase phase{static_cast<int32_t>(n), static_cast<int32_t>(m)};
     uint32_t i = 0;
     for (uint32_t k = 0; k < m; ++k) {
@@ -138,12 +167,7 @@ int plan_enlargement(Enlargement* e, uint32_t n, uint32_t m) {
 // there are exactly m boundaries, the last at the last source byte.
 int plan_reduction(Reduction* r, uint32_t n, uint32_t m) {
     r->ends = arena_array<uint32_t>(m);
-    r->parts = arena_array<uint16_t>(n);
-    r->sums = arena_array<uint32_t>(n + 1);
-    r->totals = arena_array<uint32_t>(m + 1);
-    if (!arena_fractions(&r->own, n) || !arena_fractions(&r->carried, n) || !r->ends || !r->parts ||
-        !r->sums || !r->totals)
-        return kErrMemory;
+    if (!arena_fractions(&r->own, n) || !arena_fractions(&r->carried, n) || !r->ends) return kErrMemory;
     const Fraction whole = fraction(m, m);
     const Fraction none = fraction(0, m);
     Phase phase{static_cast<int32_t>(m), static_cast<int32_t>(n)};
@@ -164,23 +188,31 @@ int plan_reduction(Reduction* r, uint32_t n, uint32_t m) {
     return k == m ? kOk : kErrAssert;
 }
 
-int plan_lines(LinePlan* plan, uint32_t n, uint32_t m) {
+// The tables, and the work arrays of the calling thread.
+int plan_lines(LinePlan* plan, LineWork* work, uint32_t n, uint32_t m) {
     plan->from = n;
     plan->to = m;
-    if (n == m || n == 2 * m || m == 2 * n) return kOk;
-    if (n < m) return plan_enlargement(&plan->grow, n, m);
-    return plan_reduction(&plan->shrink, n, m);
+    int rc = kOk;
+    if (n < m && m != 2 * n) rc = plan_enlargement(&plan->grow, n, m);
+    if (n > m && n != 2 * m) rc = plan_reduction(&plan->shrink, n, m);
+    if (rc) return rc;
+    const size_t bytes = carve_work(*plan, nullptr, work);
+    auto* block = bytes ? arena_array<uint8_t>(bytes) : nullptr;
+    if (bytes && !block) return kErrMemory;
+    carve_work(*plan, block, work);
+    return kOk;
 }
 
 // The tables' pointers are copied into locals: the destination bytes might alias the plan's fields, which a
 // loop reading them through the plan would reload at every byte and could not run as vector instructions.
-void enlarge_line(const Enlargement& e, const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
-    uint16_t* neighbours = e.neighbours;
+void enlarge_line(const Enlargement& e, const LineWork& work, const uint8_t* s, uint32_t n, uint8_t* d,
+                  uint32_t m) {
+    uint16_t* neighbours = work.neighbours;
     for (uint32_t i = 0; i + 1 < n; ++i)
         neighbours[i] = static_cast<uint16_t>(s[i] | s[i + 1] << 8);
     neighbours[n - 1] = static_cast<uint16_t>(s[n - 1] | s[n - 1] << 8);
     const uint32_t* left = e.left;
-    uint16_t* pairs = e.pairs;
+    uint16_t* pairs = work.pairs;
     for (uint32_t k = 0; k < m; ++k)
         pairs[k] = neighbours[left[k]];
     const uint16_t* high = e.towards.high;
@@ -194,17 +226,18 @@ void enlarge_line(const Enlargement& e, const uint8_t* s, uint32_t n, uint8_t* d
 
 // The parts each source position receives, their running sums, the sums at the boundaries; a destination
 // byte is the difference of two of these scaled by m / n.
-void reduce_line(const Reduction& r, const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
+void reduce_line(const Reduction& r, const LineWork& work, const uint8_t* s, uint32_t n, uint8_t* d,
+                 uint32_t m) {
     const uint16_t* ownHigh = r.own.high;
     const uint16_t* ownLow = r.own.low;
     const uint16_t* carriedHigh = r.carried.high;
     const uint16_t* carriedLow = r.carried.low;
-    uint16_t* parts = r.parts;
+    uint16_t* parts = work.parts;
     parts[0] = share(s[0], Fraction{ownHigh[0], ownLow[0]});
     for (uint32_t j = 1; j < n; ++j)
         parts[j] = static_cast<uint16_t>(share(s[j], Fraction{ownHigh[j], ownLow[j]}) +
                                          share(s[j - 1], Fraction{carriedHigh[j], carriedLow[j]}));
-    uint32_t* sums = r.sums;
+    uint32_t* sums = work.sums;
     uint32_t sum = 0;
     sums[0] = 0;
     for (uint32_t j = 0; j < n; ++j) {
@@ -212,7 +245,7 @@ void reduce_line(const Reduction& r, const uint8_t* s, uint32_t n, uint8_t* d, u
         sums[j + 1] = sum;
     }
     const uint32_t* ends = r.ends;
-    uint32_t* totals = r.totals;
+    uint32_t* totals = work.totals;
     totals[0] = 0;
     for (uint32_t k = 0; k < m; ++k)
         totals[k + 1] = sums[ends[k]];
@@ -244,7 +277,7 @@ void double_line(const uint8_t* s, uint8_t* d, size_t n) {
     d[2 * n - 1] = s[n - 1];
 }
 
-void resample(const LinePlan& plan, const uint8_t* s, uint8_t* d) {
+void resample(const LinePlan& plan, const LineWork& work, const uint8_t* s, uint8_t* d) {
     if (plan.from == plan.to) {
         std::memcpy(d, s, plan.from);
         return;
@@ -258,61 +291,125 @@ void resample(const LinePlan& plan, const uint8_t* s, uint8_t* d) {
         return;
     }
     if (plan.from < plan.to) {
-        enlarge_line(plan.grow, s, plan.from, d, plan.to);
+        enlarge_line(plan.grow, work, s, plan.from, d, plan.to);
         return;
     }
-    reduce_line(plan.shrink, s, plan.from, d, plan.to);
+    reduce_line(plan.shrink, work, s, plan.from, d, plan.to);
 }
 
 struct Rescale {
+    uint32_t oldWidth;
     uint32_t oldHeight;
     uint32_t newWidth;
     uint32_t newHeight;
     LinePlan lines;
+    LineWork work; // the calling thread's
 };
 
-// Reads the next input line and resamples it to the new width at d.
-int next_line(PlaneStream* in, uint8_t* d, const LinePlan& plan) {
-    const int rc = read_line(in);
-    if (rc) return rc;
-    resample(plan, in->data, d);
-    return kOk;
-}
+// The height loops below are written once for both ways of running them: an input side with next(d), which
+// reads the next input line and resamples it to the new width at d, and an output side with line() (where
+// the next output line is built), put() (once it is) and show(n) (the line counter).
 
-int same_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
-    for (uint32_t j = 0; j < r.newHeight; ++j) {
-        int rc = next_line(in, out->data, r.lines);
+// One thread: the plane streams.
+struct StreamInput {
+    PlaneStream* in;
+    const Rescale& r;
+    int next(uint8_t* d) {
+        const int rc = read_line(in);
         if (rc) return rc;
-        rc = write_line(out);
+        resample(r.lines, r.work, in->data, d);
+        return kOk;
+    }
+};
+
+struct StreamOutput {
+    PlaneStream* out;
+    uint8_t* line() { return out->data; }
+    int put() { return write_line(out); }
+    void show(uint32_t n) { show_progress(n); }
+};
+
+// A worker: the input lines from `line` on, read a batch at a time; the band's output lines one after
+// another, written by the band.
+struct BandInput {
+    const BandWorker& w;
+    int pass;
+    const Rescale& r;
+    LineWork work;
+    uint8_t* batch;
+    uint32_t batchLines;
+    uint32_t line; // the next input line
+    uint32_t held = 0;
+    uint32_t used = 0;
+    int next(uint8_t* d) {
+        if (used == held) {
+            held = std::min(batchLines, r.oldHeight - line);
+            used = 0;
+            const int rc = band_read(w, pass, 0, line, held, batch);
+            if (rc) return rc;
+        }
+        resample(r.lines, work, batch + size_t{used} * r.oldWidth, d);
+        ++used;
+        ++line;
+        return kOk;
+    }
+};
+
+struct BandOutput {
+    uint8_t* at;
+    uint32_t width;
+    uint8_t* line() { return at; }
+    int put() {
+        at += width;
+        return kOk;
+    }
+    void show(uint32_t) {}
+};
+
+// Output lines first .. first + count - 1 from input lines first on.
+template <class In, class Out> int same_height(In& in, Out& out, uint32_t first, uint32_t count) {
+    for (uint32_t j = first; j < first + count; ++j) {
+        int rc = in.next(out.line());
         if (rc) return rc;
-        show_progress(j);
+        rc = out.put();
+        if (rc) return rc;
+        out.show(j);
     }
     return kOk;
 }
 
-// Two resampled lines A and B; each output line lies t / newHeight of the way from A to B.
-int enlarge_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
+// The input line that output line j lies below, and how far (in 1 / newHeight) it lies towards the next.
+uint32_t line_above(const Rescale& r, uint32_t j) {
+    return static_cast<uint32_t>(uint64_t{j} * r.oldHeight / r.newHeight);
+}
+int32_t way_below(const Rescale& r, uint32_t j) {
+    return static_cast<int32_t>(uint64_t{j} * r.oldHeight % r.newHeight);
+}
+
+// Two resampled lines A and B (a and b hold newWidth bytes); each output line lies t / newHeight of the way
+// from A to B. Output lines first .. first + count - 1, the input side at the line above output line first.
+template <class In, class Out>
+int enlarge_height(In& in, Out& out, const Rescale& r, uint8_t* a, uint8_t* b, uint32_t first,
+                   uint32_t count) {
     const uint32_t width = r.newWidth;
-    auto* a = static_cast<uint8_t*>(mem_alloc(width));
-    auto* b = static_cast<uint8_t*>(mem_alloc(width));
-    if (!a || !b) return kErrMemory;
-    int rc = next_line(in, a, r.lines);
-    if (rc) return rc;
-    uint32_t read = 1;
+    uint32_t read = line_above(r, first);
     const auto take_next = [&](uint8_t* into, const uint8_t* otherwise) {
         if (read == r.oldHeight) {
             std::memcpy(into, otherwise, width);
             return int{kOk};
         }
         ++read;
-        return next_line(in, into, r.lines);
+        return in.next(into);
     };
+    int rc = take_next(a, a);
+    if (rc) return rc;
     rc = take_next(b, a);
     if (rc) return rc;
     const auto h1 = static_cast<int32_t>(r.newHeight);
     Phase phase{static_cast<int32_t>(r.oldHeight), h1};
-    for (uint32_t j = 0; j < r.newHeight; ++j) {
-        uint8_t* line = out->data;
+    phase.t = way_below(r, first);
+    for (uint32_t j = first; j < first + count; ++j) {
+        uint8_t* line = out.line();
         if (phase.t == 0) {
             // On line A itself, as every other line is when doubling: nothing to interpolate.
             std::memcpy(line, a, width);
@@ -326,26 +423,48 @@ int enlarge_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
             rc = take_next(b, a);
             if (rc) return rc;
         }
-        rc = write_line(out);
+        rc = out.put();
         if (rc) return rc;
-        show_progress(j);
+        out.show(j);
     }
     return kOk;
 }
 
-// One resampled line and a 32-bit sum per column; a line on a boundary is split between two output lines.
-int reduce_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
+// The input line on which output line m ends (it gives the rest of itself to line m + 1), and the output
+// lines written once input line j is read.
+uint32_t boundary_of(const Rescale& r, uint32_t m) {
+    const uint64_t reach = uint64_t{m + 1} * r.oldHeight;
+    return static_cast<uint32_t>((reach + r.newHeight - 1) / r.newHeight - 1);
+}
+uint32_t written_after(const Rescale& r, uint32_t j) {
+    return static_cast<uint32_t>(uint64_t{j + 1} * r.newHeight / r.oldHeight);
+}
+
+// One resampled line (newWidth bytes) and a 32-bit sum per column; a line on a boundary is split between two
+// output lines. Output lines first .. first + count - 1, the input side at the boundary before output line
+// first (at line 0 for the first line).
+template <class In, class Out>
+int reduce_height(In& in, Out& out, const Rescale& r, uint8_t* line, uint32_t* acc, uint32_t first,
+                  uint32_t count) {
     const uint32_t width = r.newWidth;
-    auto* line = static_cast<uint8_t*>(mem_alloc(width));
-    auto* acc = arena_array<uint32_t>(width);
-    if (!line || !acc) return kErrMemory;
     std::memset(acc, 0, size_t{width} * sizeof(uint32_t));
     const uint32_t h1 = r.newHeight;
     const auto oldHeight = static_cast<float>(r.oldHeight);
     Phase phase{static_cast<int32_t>(h1), static_cast<int32_t>(r.oldHeight)};
-    uint32_t written = 0;
-    for (uint32_t j = 0; j < r.oldHeight; ++j) {
-        int rc = next_line(in, line, r.lines);
+    uint32_t j = 0;
+    if (first > 0) {
+        const uint32_t boundary = boundary_of(r, first - 1);
+        phase.t = static_cast<int32_t>(uint64_t{boundary + 1} * h1 - uint64_t{first} * r.oldHeight);
+        const int rc = in.next(line);
+        if (rc) return rc;
+        const Fraction lower = fraction(static_cast<uint32_t>(phase.t), h1);
+        for (uint32_t k = 0; k < width; ++k)
+            acc[k] = share(line[k], lower);
+        j = boundary + 1;
+    }
+    uint32_t written = first;
+    for (; j < r.oldHeight && written < first + count; ++j) {
+        int rc = in.next(line);
         if (rc) return rc;
         if (!phase.advance()) {
             for (uint32_t k = 0; k < width; ++k)
@@ -354,26 +473,113 @@ int reduce_height(PlaneStream* in, PlaneStream* out, const Rescale& r) {
             const auto t = static_cast<uint32_t>(phase.t);
             const Fraction upper = fraction(h1 - t, h1);
             const Fraction lower = fraction(t, h1);
-            uint8_t* result = out->data;
+            uint8_t* result = out.line();
             for (uint32_t k = 0; k < width; ++k) {
                 const auto sum = static_cast<int32_t>(acc[k] + share(line[k], upper));
                 result[k] = static_cast<uint8_t>(quotient(sum * static_cast<int32_t>(h1), oldHeight));
                 acc[k] = share(line[k], lower);
             }
-            rc = write_line(out);
+            rc = out.put();
             if (rc) return rc;
             ++written;
         }
-        show_progress(written);
+        out.show(written);
     }
     return kOk;
 }
 
 int rescale_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
     const Rescale& r = *static_cast<const Rescale*>(context);
-    if (r.newHeight == r.oldHeight) return same_height(in[0], out, r);
-    if (r.newHeight > r.oldHeight) return enlarge_height(in[0], out, r);
-    return reduce_height(in[0], out, r);
+    StreamInput input{in[0], r};
+    StreamOutput output{out};
+    if (r.newHeight == r.oldHeight) return same_height(input, output, 0, r.newHeight);
+    const uint32_t width = r.newWidth;
+    if (r.newHeight > r.oldHeight) {
+        auto* a = static_cast<uint8_t*>(mem_alloc(width));
+        auto* b = static_cast<uint8_t*>(mem_alloc(width));
+        if (!a || !b) return kErrMemory;
+        return enlarge_height(input, output, r, a, b, 0, r.newHeight);
+    }
+    auto* line = static_cast<uint8_t*>(mem_alloc(width));
+    auto* acc = arena_array<uint32_t>(width);
+    if (!line || !acc) return kErrMemory;
+    return reduce_height(input, output, r, line, acc, 0, r.newHeight);
+}
+
+// A worker's scratch, after the band's output lines: its work arrays, two resampled lines (or one and the
+// sums), and a batch of input lines.
+struct BandScratch {
+    uint8_t* a;
+    uint8_t* b;
+    uint32_t* acc;
+    uint8_t* batch;
+    uint32_t batchLines;
+    LineWork work;
+};
+
+constexpr size_t kBatchBytes = 64 * 1024;
+
+size_t align16(size_t n) {
+    return (n + 15) & ~size_t{15};
+}
+
+// Carves the scratch from `at`, or with a null `at` only counts its bytes.
+size_t carve_band(const Rescale& r, uint8_t* at, BandScratch* s) {
+    s->batchLines = static_cast<uint32_t>(std::max<size_t>(1, kBatchBytes / r.oldWidth));
+    size_t used = align16(carve_work(r.lines, at, &s->work));
+    const auto place = [&](size_t bytes) {
+        uint8_t* p = at ? at + used : nullptr;
+        used += align16(bytes);
+        return p;
+    };
+    s->a = place(r.newWidth);
+    s->b = place(r.newWidth);
+    s->acc = reinterpret_cast<uint32_t*>(place(size_t{r.newWidth} * sizeof(uint32_t)));
+    s->batch = place(size_t{s->batchLines} * r.oldWidth);
+    return used;
+}
+
+// Where a band's input begins: its first output line's line, the line above it, or the boundary before it.
+uint32_t band_input(const Rescale& r, uint32_t first) {
+    if (r.newHeight == r.oldHeight) return first;
+    if (r.newHeight > r.oldHeight) return line_above(r, first);
+    return first > 0 ? boundary_of(r, first - 1) : 0;
+}
+
+int rescale_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Rescale& r = *static_cast<const Rescale*>(w.set->context);
+    uint8_t* out = w.scratch;
+    BandScratch s{};
+    carve_band(r, out + size_t{w.set->bandLines} * r.newWidth, &s);
+    BandInput input{w, pass, r, s.work, s.batch, s.batchLines, band_input(r, first)};
+    BandOutput output{out, r.newWidth};
+    int rc = kOk;
+    if (r.newHeight == r.oldHeight) rc = same_height(input, output, first, count);
+    if (r.newHeight > r.oldHeight) rc = enlarge_height(input, output, r, s.a, s.b, first, count);
+    if (r.newHeight < r.oldHeight) rc = reduce_height(input, output, r, s.a, s.acc, first, count);
+    if (rc) return rc;
+    band_write(w, pass, 0, first, count, out);
+    return kOk;
+}
+
+// Reducing in height shows the lines written after every input line.
+long reduced_step(const void* context, uint32_t step) {
+    return static_cast<long>(written_after(*static_cast<const Rescale*>(context), step));
+}
+uint32_t reduced_needs(const void* context, uint32_t step) {
+    return written_after(*static_cast<const Rescale*>(context), step);
+}
+
+PlaneBands rescale_bands(const Rescale& r) {
+    PlaneBands bands{};
+    bands.build = rescale_band;
+    BandScratch counted{};
+    bands.scratchFixed = carve_band(r, nullptr, &counted);
+    bands.scratchLines = r.newWidth;
+    if (r.newHeight < r.oldHeight) {
+        bands.progress = PassProgress{r.oldHeight, reduced_step, reduced_needs, &r};
+    }
+    return bands;
 }
 
 // A size as it may be stored: 1 to the largest line the streams hold, truncated toward zero; 0 when refused.
@@ -411,8 +617,9 @@ void new_size(int argc, CommandArg* argv, uint32_t w0, uint32_t h0, uint32_t* w1
 int resample_line(const uint8_t* s, uint32_t n, uint8_t* d, uint32_t m) {
     const size_t mark = mem_mark();
     LinePlan plan{};
-    const int rc = plan_lines(&plan, n, m);
-    if (rc == kOk) resample(plan, s, d);
+    LineWork work{};
+    const int rc = plan_lines(&plan, &work, n, m);
+    if (rc == kOk) resample(plan, work, s, d);
     mem_release(mark);
     return rc;
 }
@@ -434,8 +641,8 @@ int cmd_rescale(int argc, CommandArg* argv) {
     new_size(argc, argv, w0, h0, &w1, &h1);
     if (w1 == 0 || h1 == 0) return kErrParam;
     // The line tables before the rotation, so that a lack of room for them leaves both images as they were.
-    Rescale r{h0, w1, h1, {}};
-    int rc = plan_lines(&r.lines, w0, w1);
+    Rescale r{w0, h0, w1, h1, {}, {}};
+    int rc = plan_lines(&r.lines, &r.work, w0, w1);
     if (rc) return rc;
     rc = rotate_buffers();
     if (rc) return rc;
@@ -443,7 +650,8 @@ int cmd_rescale(int argc, CommandArg* argv) {
     img_new().height = static_cast<uint16_t>(h1);
     con_print("Rescaling to %u x %u...\r\n", w1, h1);
     const ImageBuffer* inputs[] = {&img_old()};
-    rc = run_planes(inputs, 1, rescale_plane, &r);
+    const PlaneBands bands = rescale_bands(r);
+    rc = run_planes(inputs, 1, rescale_plane, &r, &bands);
     if (rc) return rc;
     con_print("\rDone.    \r\n");
     if (w1 < w0 || h1 < h0) warn(kWarnInfoLoss);

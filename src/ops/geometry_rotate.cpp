@@ -1,10 +1,12 @@
 #include "ops/geometry_rotate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/arena.h"
 #include "core/console.h"
 #include "ops/line_driver.h"
+#include "platform/workers.h"
 
 namespace {
 
@@ -76,12 +78,66 @@ void scatter_lines(const uint8_t* lines, uint32_t count, uint32_t width, uint8_t
     }
 }
 
+// What the workers share: the turned plane and where bytes land in it.
+struct Turn {
+    uint8_t* turned;
+    const Scatter* scatter;
+};
+
+// A band of input lines is one block, scattered as one thread scatters it.
+int scatter_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Turn& t = *static_cast<const Turn*>(w.set->context);
+    const uint32_t width = w.set->passes[pass].in[0]->width;
+    const int rc = band_read(w, pass, 0, first, count, w.scratch);
+    if (rc) return rc;
+    scatter_lines(w.scratch, count, width, t.turned, t.scatter->start + t.scatter->perLine * first,
+                  *t.scatter);
+    return kOk;
+}
+
+int write_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const Turn& t = *static_cast<const Turn*>(w.set->context);
+    const uint32_t width = w.set->passes[pass].out[0]->width;
+    band_write(w, pass, 0, first, count, t.turned + size_t{first} * width);
+    return kOk;
+}
+
+// One pass of the turned plane on the workers: reading (in) or writing (out) `lines` lines.
+int turn_in_bands(PlaneStream* in, PlaneStream* out, uint32_t lines, Turn& t) {
+    PassSet set{};
+    set.passCount = 1;
+    set.context = &t;
+    Pass& p = set.passes[0];
+    p.lines = lines;
+    if (in) {
+        const uint32_t blockLines = std::min(kMaxBlockLines, std::max(1u, kBlockBytes / in->width));
+        p.in[0] = in;
+        p.inputCount = 1;
+        set.build = scatter_band;
+        set.bandLines =
+            std::min(blockLines, std::max(1u, lines / (4 * static_cast<uint32_t>(workers_available()))));
+        set.scratchLines = in->width;
+    } else {
+        p.out[0] = out;
+        p.outputCount = 1;
+        set.build = write_band;
+    }
+    return pass_run(set);
+}
+
 int read_plane(int plane, uint8_t* turned, const Scatter& s) {
     const ImageBuffer& img = img_old();
     con_print("Reading %s...\r\n", "plane");
     const LineBlock block = line_block(img.width);
     PlaneStream* in = ps_open(plane, img, kReadMode);
     if (!in) return kErrFileIo;
+    Turn t{turned, &s};
+    const int rc = turn_in_bands(in, nullptr, img.height, t);
+    if (rc != kPassNotRun) {
+        if (rc) return rc;
+        ps_close(in);
+        return kOk;
+    }
     for (uint32_t j = 0; j < img.height; j += block.lines) {
         const uint32_t count = img.height - j < block.lines ? img.height - j : block.lines;
         for (uint32_t k = 0; k < count; ++k) {
@@ -101,6 +157,13 @@ int write_plane(int plane, const uint8_t* turned) {
     con_print("Writing %s...\r\n", "plane");
     PlaneStream* out = ps_open(plane, img, kWriteMode);
     if (!out) return kErrFileIo;
+    Turn t{const_cast<uint8_t*>(turned), nullptr};
+    const int rc = turn_in_bands(nullptr, out, img.height, t);
+    if (rc != kPassNotRun) {
+        if (rc) return rc;
+        ps_close(out);
+        return kOk;
+    }
     for (uint32_t j = 0; j < img.height; ++j, turned += img.width) {
         std::memcpy(out->data, turned, img.width);
         const int rc = write_line(out);

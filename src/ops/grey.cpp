@@ -18,17 +18,22 @@ void grey_palette() {
 // A mapped source has one plane: its grey is the (already grey) palette entry of each index.
 // The line pointers are taken into locals first: the output may alias the streams as far as the compiler
 // knows, and would otherwise reload them at every byte.
-void grey_line(PlaneStream* const* in, int planes, uint8_t* out, uint32_t width) {
-    const uint8_t* red = in[0]->data;
+void grey_line(const uint8_t* const* in, int planes, uint8_t* out, uint32_t width) {
+    const uint8_t* red = in[0];
     if (planes == 1) {
         for (uint32_t x = 0; x < width; ++x)
             out[x] = g_palette.red[red[x]];
         return;
     }
-    const uint8_t* green = in[1]->data;
-    const uint8_t* blue = in[2]->data;
+    const uint8_t* green = in[1];
+    const uint8_t* blue = in[2];
     for (uint32_t x = 0; x < width; ++x)
         out[x] = grey_value(red[x], green[x], blue[x]);
+}
+
+// A line kernel over the source planes, as many as the context says.
+void grey_kernel(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void* context) {
+    grey_line(in, *static_cast<const int*>(context), out, width);
 }
 
 int convert_planes() {
@@ -41,16 +46,9 @@ int convert_planes() {
     PlaneStream* out = ps_open(0, img_new(), kWriteMode);
     if (!out) return kErrFileIo;
     con_print("Working...\r\n");
-    for (uint32_t y = 0; y < src.height; ++y) {
-        for (int p = 0; p < src.planes; ++p) {
-            const int rc = read_line(in[p]);
-            if (rc) return rc;
-        }
-        grey_line(in, src.planes, out->data, src.width);
-        const int rc = write_line(out);
-        if (rc) return rc;
-        show_progress(y);
-    }
+    int planes = src.planes;
+    const int rc = run_kernel(in, planes, out, src.height, 0, grey_kernel, &planes);
+    if (rc) return rc;
     for (int p = 0; p < src.planes; ++p)
         ps_close(in[p]);
     ps_close(out);

@@ -116,10 +116,8 @@ struct LinePass {
     int inputCount;
 };
 
-int map_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context) {
-    const LinePass& pass = *static_cast<const LinePass*>(context);
+int kernel_lines(PlaneStream* const* in, PlaneStream* out, uint32_t height, int plane, const LinePass& pass) {
     const uint8_t* lines[kMaxInputs] = {};
-    const uint32_t height = img_new().height;
     for (uint32_t j = 0; j < height; ++j) {
         for (int i = 0; i < pass.inputCount; ++i) {
             const int rc = read_line(in[i]);
@@ -132,6 +130,10 @@ int map_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context
         show_progress(j);
     }
     return kOk;
+}
+
+int map_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* context) {
+    return kernel_lines(in, out, img_new().height, plane, *static_cast<const LinePass*>(context));
 }
 
 // A band: the lines of every input side by side in the scratch, then the band's output lines after them.
@@ -157,12 +159,39 @@ int map_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
     return kOk;
 }
 
+size_t map_band_scratch(uint32_t width, int inputCount) {
+    return size_t{width} * static_cast<size_t>(inputCount + 1);
+}
+
 } // namespace
 
 int run_lines(const ImageBuffer* const* inputs, int inputCount, LineKernel kernel, void* context) {
+    if (inputCount > 2) return kErrAssert;
     LinePass pass{kernel, context, inputCount};
     PlaneBands bands{};
     bands.build = map_band;
-    bands.scratchLines = size_t{img_new().width} * static_cast<size_t>(inputCount + 1);
+    bands.scratchLines = map_band_scratch(img_new().width, inputCount);
     return run_planes(inputs, inputCount, map_plane, &pass, &bands);
+}
+
+int run_kernel(PlaneStream* const* in, int inputCount, PlaneStream* out, uint32_t height, int plane,
+               LineKernel kernel, void* context) {
+    if (inputCount > kMaxInputs) return kErrAssert;
+    LinePass pass{kernel, context, inputCount};
+    PassSet set{};
+    set.passCount = 1;
+    set.build = map_band;
+    set.context = &pass;
+    set.scratchLines = map_band_scratch(out->width, inputCount);
+    Pass& p = set.passes[0];
+    p.plane = plane;
+    for (int i = 0; i < inputCount; ++i)
+        p.in[i] = in[i];
+    p.inputCount = inputCount;
+    p.out[0] = out;
+    p.outputCount = 1;
+    p.lines = height;
+    p.progress.steps = height;
+    const int rc = pass_run(set);
+    return rc == kPassNotRun ? kernel_lines(in, out, height, plane, pass) : rc;
 }

@@ -20,7 +20,7 @@ using PlaneRoutine = int (*)(PlaneStream* const* in, PlaneStream* out, int plane
 // Builds one output line of `width` bytes of a plane from the current line of every input.
 using LineKernel = void (*)(const uint8_t* const* in, uint8_t* out, uint32_t width, int plane, void* context);
 
-constexpr int kMaxInputs = 2;
+constexpr int kMaxInputs = 3;
 
 // The same work in bands, for the worker threads: a builder of the set's bands (its context is the one
 // given to run_planes, each pass's `plane` says which plane it is), the scratch a worker needs, and the line
@@ -41,6 +41,11 @@ struct PlaneBands {
                              void* context, const PlaneBands* bands = nullptr);
 
 // run_planes with a routine that reads one line of every input per output line, lets the kernel build it,
-// writes it and shows progress; NEW's height lines per plane, every input as wide as NEW.
+// writes it and shows progress; NEW's height lines per plane, every input as wide as NEW. At most two inputs.
 [[nodiscard]] int run_lines(const ImageBuffer* const* inputs, int inputCount, LineKernel kernel,
                             void* context);
+
+// The same on streams the caller opened: `height` lines of out (the kernel told `plane`) from the inputs,
+// in bands when the workers can take them. The streams stay open.
+[[nodiscard]] int run_kernel(PlaneStream* const* in, int inputCount, PlaneStream* out, uint32_t height,
+                             int plane, LineKernel kernel, void* context);

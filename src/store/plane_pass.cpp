@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kScratchAlign = 64;   // a cache line: no two workers write into one
+constexpr size_t kScratchAlign = 64;    // a cache line: no two workers write into one
 constexpr uint64_t kBandsPerWorker = 4; // enough bands that workers finishing at different times stay busy
 constexpr int64_t kNoLoss = INT64_MAX;
 
@@ -29,7 +29,7 @@ struct PassRun {
     std::atomic<uint32_t> next;
     std::atomic<bool> stop;
     std::atomic<uint8_t>* bands;
-    uint8_t* builtBy;               // per band: the worker that built it, for collect
+    uint8_t* builtBy;                // per band: the worker that built it, for collect
     std::atomic<uint32_t> collected; // bands collected, in line order
     // The replay on the calling thread: the pass it is in, the bands of that pass it knows done, the next
     // step of its line counter, and the failure it met.
@@ -161,7 +161,8 @@ uint32_t band_lines(const PassSet& set, uint32_t lines, int workers) {
     if (set.bandLines) return std::min(set.bandLines, lines);
     const uint64_t bySize = std::max<uint64_t>(1, kBandBytes / std::max<size_t>(1, set.scratchLines));
     const uint64_t wanted = static_cast<uint64_t>(workers) * kBandsPerWorker;
-    const uint64_t byCount = std::max<uint64_t>(1, uint64_t{lines} * static_cast<uint64_t>(set.passCount) / wanted);
+    const uint64_t byCount =
+        std::max<uint64_t>(1, uint64_t{lines} * static_cast<uint64_t>(set.passCount) / wanted);
     return static_cast<uint32_t>(std::min<uint64_t>({bySize, byCount, lines}));
 }
 
@@ -196,7 +197,8 @@ int pass_run(PassSet& set) {
         r.bands[g].store(kBandPending, std::memory_order_relaxed);
     set.workers = workers;
     set.scratchStride = stride;
-    set.scratch = scratch + (kScratchAlign - reinterpret_cast<uintptr_t>(scratch) % kScratchAlign) % kScratchAlign;
+    set.scratch =
+        scratch + (kScratchAlign - reinterpret_cast<uintptr_t>(scratch) % kScratchAlign) % kScratchAlign;
     for (int p = 0; p < set.passCount; ++p) {
         for (int o = 0; o < kPassStreams; ++o) {
             set.passes[p].failedAt[o].store(kNoLoss, std::memory_order_relaxed);
@@ -220,7 +222,8 @@ int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t 
 }
 
 // Lines beyond a loss are dropped, as a plane stream drops them after its warning.
-void band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count, const uint8_t* src) {
+void band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count,
+                const uint8_t* src) {
     Pass& p = w.set->passes[pass];
     const PlaneStream* s = p.out[output];
     const int64_t offset = int64_t{line} * s->width;

@@ -55,10 +55,10 @@ struct PassSet {
     Pass passes[kMaxPasses];
     int passCount;
     BandBuilder build;
-    void* context;        // the operation's own record, shared by every worker
-    uint32_t bandLines;   // output lines a band; 0: enough for about kBandBytes of scratch lines
-    size_t scratchFixed;  // scratch of a worker beside its lines
-    size_t scratchLines;  // scratch per line of a band
+    void* context;       // the operation's own record, shared by every worker
+    uint32_t bandLines;  // output lines a band; 0: enough for about kBandBytes of scratch lines
+    size_t scratchFixed; // scratch of a worker beside its lines
+    size_t scratchLines; // scratch per line of a band
     // Optional. prepare runs on every worker before its first band. collect runs on the calling thread for
     // each band in line order once it is built, with the worker that built it, which waits for it before it
     // takes another band: a band's results may stay in the scratch until then (one pass only).

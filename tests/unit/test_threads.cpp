@@ -41,6 +41,15 @@ class ThreadsTest : public ops_test::OpsTest {
             ops_test::write_bytes(std::string("S.") + planes[p], s.planes[p]);
         }
         ops_test::write_bytes("G.R8", g.planes[0]);
+        // A palette of 256 scattered colours, some of them twice.
+        std::string palette;
+        const Bytes levels = ops_test::random_bytes(3 * 256, 53);
+        for (int i = 0; i < 256; ++i) {
+            const int e = i % 61 == 60 ? i - 1 : i;
+            palette += std::to_string(levels[3 * e]) + " " + std::to_string(levels[3 * e + 1]) + " " +
+                       std::to_string(levels[3 * e + 2]) + "\r\n";
+        }
+        write_file("PAL.MAP", palette);
     }
 
     // The script's lines separated by ";", %W and %H standing for the scene's size, at one thread count.
@@ -108,6 +117,20 @@ const Case kCases[] = {
     {kTwo, "AVERAGE 1"},
     {"RLOAD A %W %H;RLOAD S 7 5", "OVERLAY 9 4 100"},
     {"RLOAD A %W %H;RLOAD S 7 5", "OVERLAY 0 30"},
+    {kColour, "RESCALE 0.37"},
+    {kColour, "RESCALE 2.6"},
+    {kColour, "RESCALE 2"},
+    {kColour, "RESCALE 0.5"},
+    {kColour, "RESCALE 100 %H"},
+    {kColour, "RESCALE 20 97"},
+    {kColour, "RESCALE 97 3"},
+    {kColour, "RESCALE 1 1"},
+    {kColour, "ROTATE"},
+    {kColour, "ROTATE 2"},
+    {kColour, "ROTATE 270"},
+    {"RLOAD A %W %H;REVERSE", "ROTATE"},
+    {kColour, "GRAY"},
+    {"RLOAD G %W %H MONO;COLOR;PLOAD PAL", "GRAY"},
 };
 
 TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
