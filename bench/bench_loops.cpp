@@ -148,7 +148,7 @@ void BM_ColourCache(benchmark::State& state) {
         cache = ColourCache{};
         grid_setup(grid, c.tree);
         for (const Rgb p : c.pixels)
-            benchmark::DoNotOptimize(nearest_colour(cache, grid, p, state.range(0) != 0));
+            benchmark::DoNotOptimize(nearest_colour(cache, grid, p));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.pixels.size()));
 }
@@ -173,7 +173,7 @@ BENCHMARK(BM_LzwEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColourCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleLine)->Arg(4000)->Arg(6000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 #include "colour/colour_cache.h"
 
-#include <bit>
-#include <cstring>
+#include <atomic>
 
 namespace {
 
@@ -13,26 +12,47 @@ int cache_slot_of(Rgb c) {
     return ((c.red & 0xF0) << 6) | ((c.green & 0xF8) << 2) | (c.blue >> 3);
 }
 
-int cache_step_of(Rgb c, bool dithered) {
-    const int s = dithered ? ((c.red >> 2) & 3) << 2 | ((c.green >> 2) & 1) << 1 | ((c.blue >> 2) & 1)
-                           : ((c.red >> 3) & 1) << 3 | ((c.green >> 2) & 1) << 2 | (c.blue & 3);
-    return kSteps[s];
+int cache_step_of(Rgb c) {
+    return kSteps[((c.red >> 3) & 1) << 3 | ((c.green >> 2) & 1) << 2 | (c.blue & 3)];
 }
 
-// Each slot is read as one 32-bit word: the colour in its low three bytes, the index in the top one.
-static_assert(sizeof(CacheSlot) == 4 && std::endian::native == std::endian::little);
-uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c, bool dithered) {
+namespace {
+
+uint32_t load_word(const ColourCache& cache, int slot) {
+    return std::atomic_ref<const uint32_t>(cache.words[slot]).load(std::memory_order_relaxed);
+}
+
+void store_word(ColourCache& cache, int slot, uint32_t word) {
+    std::atomic_ref<uint32_t>(cache.words[slot]).store(word, std::memory_order_relaxed);
+}
+
+uint32_t word_of(uint8_t red, uint8_t green, uint8_t blue, uint8_t index) {
+    return uint32_t{red} | uint32_t{green} << 8 | uint32_t{blue} << 16 | uint32_t{index} << 24;
+}
+
+} // namespace
+
+CacheSlot cache_slot(const ColourCache& cache, int slot) {
+    const uint32_t w = load_word(cache, slot);
+    return CacheSlot{static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16),
+                     static_cast<uint8_t>(w >> 24)};
+}
+
+void cache_store(ColourCache& cache, int slot, CacheSlot s) {
+    store_word(cache, slot, word_of(s.red, s.green, s.blue, s.index));
+}
+
+uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c) {
     int slot = cache_slot_of(c);
-    const int step = cache_step_of(c, dithered);
-    const uint32_t key = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16;
-    auto search = [&] { return dithered ? grid_search_dithered(grid, c) : grid_search(grid, c); };
+    const int step = cache_step_of(c);
+    const uint32_t key = word_of(c.red, c.green, c.blue, 0);
+    auto search = [&] { return grid_search(grid, c); };
     for (int probe = 0; probe < kCacheProbes; ++probe) {
-        uint32_t word;
-        std::memcpy(&word, &cache.slots[slot], sizeof word);
+        const uint32_t word = load_word(cache, slot);
         const uint32_t colour = word & 0xFFFFFF;
         if (colour == 0) {
             const uint8_t index = search();
-            cache.slots[slot] = CacheSlot{c.red, c.green, c.blue, index};
+            store_word(cache, slot, key | uint32_t{index} << 24);
             return index;
         }
         if (colour == key) return static_cast<uint8_t>(word >> 24);

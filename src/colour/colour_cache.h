@@ -16,17 +16,23 @@ struct CacheSlot {
     uint8_t index;
 };
 
-// 64 KiB, all zero at the start of each MAP.
+// 64 KiB, all zero at the start of each MAP. Each slot is one 32-bit word, red in the low byte, then green,
+// blue and the index, read and written whole: threads mapping lines at once share a cache, and each sees a
+// slot empty or whole.
 struct ColourCache {
-    CacheSlot slots[kCacheSlots];
+    uint32_t words[kCacheSlots];
 };
+
+CacheSlot cache_slot(const ColourCache& cache, int slot);
+void cache_store(ColourCache& cache, int slot, CacheSlot s);
 
 // The first slot probed: the top 4 bits of red, then the top 5 of green and of blue.
 int cache_slot_of(Rgb c);
-// The distance between probes, an odd prime chosen by low-order bits of the colour. Dithered search colours
-// repeat their top two bits in their lowest two, so other bits choose the step for them.
-int cache_step_of(Rgb c, bool dithered);
+// The distance between probes, an odd prime chosen by low-order bits of the colour.
+int cache_step_of(Rgb c);
 
 // The palette index nearest to c: from the cache, or searched in the grid and stored in the first empty slot
 // of the probe sequence. After 20 probes that meet other colours the searched index is returned unstored.
-uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c, bool dithered);
+// Dithered search colours do not come here: the grid remembers the answer for every one of them, which the
+// probes of a cache in front of it would only delay.
+uint8_t nearest_colour(ColourCache& cache, ColourGrid& grid, Rgb c);

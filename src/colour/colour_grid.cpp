@@ -1,5 +1,6 @@
 #include "colour/colour_grid.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -19,9 +20,21 @@ void axis_reach(int v, int low, int32_t& least, int32_t& most) {
     most = square(far);
 }
 
+// Room for count candidates in the pool, or -1 when they do not fit. Cells are built by whichever thread
+// first needs them, so the pool is taken as one atomic count.
+int32_t take_pool(ColourGrid& grid, int count) {
+    std::atomic_ref<int32_t> used(grid.poolUsed);
+    int32_t first = used.load(std::memory_order_relaxed);
+    do {
+        if (first + count > kGridPoolEntries) return -1;
+    } while (!used.compare_exchange_weak(first, first + count, std::memory_order_relaxed));
+    return first;
+}
+
 // An entry whose least distance to the cell exceeds some entry's greatest distance is farther from every
 // colour of the cell than that entry, so it can neither be nearest nor tie; the rest are the candidates.
-void build_cell(ColourGrid& grid, int cell) {
+// Returns the cell's new state, which the caller publishes.
+GridCellState build_cell(ColourGrid& grid, int cell) {
     const int low[3] = {(cell >> (2 * (8 - kGridCellShift))) << kGridCellShift,
                         ((cell >> (8 - kGridCellShift)) & (kGridSide - 1)) << kGridCellShift,
                         (cell & (kGridSide - 1)) << kGridCellShift};
@@ -45,15 +58,27 @@ void build_cell(ColourGrid& grid, int cell) {
     int count = 0;
     for (int i = 0; i < grid.entryCount; ++i)
         count += least[i] <= bound;
-    if (count == 0 || grid.poolUsed + count > kGridPoolEntries) {
-        grid.state[cell] = kCellTree;
-        return;
-    }
-    grid.first[cell] = grid.poolUsed;
+    const int32_t first = count == 0 ? -1 : take_pool(grid, count);
+    if (first < 0) return kCellTree;
+    grid.first[cell] = first;
     grid.length[cell] = static_cast<uint16_t>(count);
+    GridEntry* to = grid.pool + first;
     for (int i = 0; i < grid.entryCount; ++i)
-        if (least[i] <= bound) grid.pool[grid.poolUsed++] = grid.entries[i];
-    grid.state[cell] = kCellBuilt;
+        if (least[i] <= bound) *to++ = grid.entries[i];
+    return kCellBuilt;
+}
+
+// The state of a cell, built first if nobody has. Only the thread that moves a cell out of kCellUnbuilt
+// builds it, and publishes it once built; a thread that finds it still being built answers by the tree.
+GridCellState cell_state(ColourGrid& grid, int cell) {
+    std::atomic_ref<uint8_t> state(grid.state[cell]);
+    uint8_t now = state.load(std::memory_order_acquire);
+    if (now != kCellUnbuilt) return static_cast<GridCellState>(now);
+    if (!state.compare_exchange_strong(now, kCellBuilding, std::memory_order_acquire))
+        return static_cast<GridCellState>(now);
+    const GridCellState built = build_cell(grid, cell);
+    state.store(built, std::memory_order_release);
+    return built;
 }
 
 int cell_of(Rgb c) {
@@ -82,8 +107,7 @@ void grid_setup(ColourGrid& grid, const ColourTree& tree) {
 
 uint8_t grid_search(ColourGrid& grid, Rgb c) {
     const int cell = cell_of(c);
-    if (grid.state[cell] == kCellUnbuilt) build_cell(grid, cell);
-    if (grid.state[cell] == kCellTree) return tree_search(*grid.tree, c);
+    if (cell_state(grid, cell) != kCellBuilt) return tree_search(*grid.tree, c);
     const GridEntry* candidates = grid.pool + grid.first[cell];
     int32_t best = INT32_MAX;
     uint8_t index = 0;
@@ -103,13 +127,10 @@ uint8_t grid_search(ColourGrid& grid, Rgb c) {
     return tie ? tree_search(*grid.tree, c) : index;
 }
 
-uint8_t grid_search_dithered(ColourGrid& grid, Rgb c) {
-    const int k = (c.red >> 2) << 12 | (c.green >> 2) << 6 | (c.blue >> 2);
-    uint8_t& known = grid.latticeKnown[k >> 3];
-    const uint8_t bit = static_cast<uint8_t>(1 << (k & 7));
-    if (known & bit) return grid.latticeAnswer[k];
+uint8_t grid_search_lattice(ColourGrid& grid, Rgb c, int k) {
     const uint8_t index = grid_search(grid, c);
-    grid.latticeAnswer[k] = index;
-    known |= bit;
+    std::atomic_ref<uint8_t>(grid.latticeAnswer[k]).store(index, std::memory_order_relaxed);
+    const auto bit = static_cast<uint8_t>(1 << (k & 7));
+    std::atomic_ref<uint8_t>(grid.latticeKnown[k >> 3]).fetch_or(bit, std::memory_order_release);
     return index;
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "colour/map_bands.h"
 #include "colour/map_line.h"
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "store/image.h"
+#include "store/plane_pass.h"
 #include "store/plane_stream.h"
 
 namespace {
@@ -38,6 +40,21 @@ bool refuse_one_plane(const ImageBuffer& img) {
     return true;
 }
 
+int map_through_streams(MapState& state, PlaneStream* const* planes, PlaneStream* out) {
+    const ImageBuffer& in = img_old();
+    for (uint32_t line = 0; line < in.height; ++line) {
+        for (int p = 0; p < 3; ++p) {
+            if (ps_read_line(planes[p]) == 0) return kErrEof;
+        }
+        const int rc =
+            map_line(state, in.width, planes[0]->data, planes[1]->data, planes[2]->data, out->data);
+        if (rc) return rc;
+        if (ps_write_line(out) == 0) return kErrFileIo;
+        show_progress(static_cast<long>(line));
+    }
+    return kOk;
+}
+
 int map_lines(MapState& state) {
     const ImageBuffer& in = img_old();
     PlaneStream* planes[3];
@@ -48,16 +65,9 @@ int map_lines(MapState& state) {
     PlaneStream* out = ps_open(0, img_new(), kWriteMode);
     if (!out) return kErrFileIo;
     state.newImage = true;
-    for (uint32_t line = 0; line < in.height; ++line) {
-        for (PlaneStream* s : planes) {
-            if (ps_read_line(s) == 0) return kErrEof;
-        }
-        const int rc =
-            map_line(state, in.width, planes[0]->data, planes[1]->data, planes[2]->data, out->data);
-        if (rc) return rc;
-        if (ps_write_line(out) == 0) return kErrFileIo;
-        show_progress(static_cast<long>(line));
-    }
+    int rc = map_in_bands(state, planes, out, in.height);
+    if (rc == kPassNotRun) rc = map_through_streams(state, planes, out);
+    if (rc) return rc;
     for (PlaneStream* s : planes)
         ps_close(s);
     ps_close(out);

@@ -139,8 +139,7 @@ int overlay_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) 
         const uint8_t* pasted = overlay_covers(o, j) ? overlay + size_t{j - from} * o.width : nullptr;
         overlay_line(base + size_t{k} * width, pasted, out + size_t{k} * width, width, o);
     }
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 int16_t saturated_16(float value) {

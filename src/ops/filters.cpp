@@ -233,8 +233,7 @@ int filter_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
         window.rows[3] = rows + stride * (below + 1 - first);
         f.filter->line(window, out + size_t{k} * width, *f.filter);
     }
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 // The empty image is refused (7) before the rotation, which would otherwise copy the empty header over the

@@ -41,8 +41,7 @@ int clip_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
     if (rc) return rc;
     for (uint32_t k = 0; k < count; ++k)
         std::memcpy(out + size_t{k} * width, lines + size_t{k} * from + box.left, width);
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 // The counter shows input line numbers.

@@ -54,8 +54,7 @@ int expand_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
         const uint8_t* line = k < held ? old + size_t{k} * oldWidth : nullptr;
         expand_line(line, oldWidth, out + size_t{k} * width, width, e.fill[p.plane]);
     }
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 // A size argument: 0 (missing) keeps the current size. Negative sizes and sizes beyond what a line can hold

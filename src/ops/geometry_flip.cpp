@@ -32,8 +32,7 @@ int reverse_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) 
     if (rc) return rc;
     for (uint32_t k = 0; k < count; ++k)
         std::memcpy(out + size_t{k} * width, lines + size_t{count - 1 - k} * width, width);
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 void mirror_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void*) {

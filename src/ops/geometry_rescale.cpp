@@ -558,8 +558,7 @@ int rescale_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) 
     if (r.newHeight > r.oldHeight) rc = enlarge_height(input, output, r, s.a, s.b, first, count);
     if (r.newHeight < r.oldHeight) rc = reduce_height(input, output, r, s.a, s.acc, first, count);
     if (rc) return rc;
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 // Reducing in height shows the lines written after every input line.

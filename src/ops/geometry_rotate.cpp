@@ -98,8 +98,7 @@ int scatter_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) 
 int write_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
     const Turn& t = *static_cast<const Turn*>(w.set->context);
     const uint32_t width = w.set->passes[pass].out[0]->width;
-    band_write(w, pass, 0, first, count, t.turned + size_t{first} * width);
-    return kOk;
+    return band_write(w, pass, 0, first, count, t.turned + size_t{first} * width);
 }
 
 // One pass of the turned plane on the workers: reading (in) or writing (out) `lines` lines.

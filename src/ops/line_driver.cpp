@@ -155,8 +155,7 @@ int map_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
         for (int i = 0; i < lp.inputCount; ++i)
             lines[i] += width;
     }
-    band_write(w, pass, 0, first, count, out);
-    return kOk;
+    return band_write(w, pass, 0, first, count, out);
 }
 
 size_t map_band_scratch(uint32_t width, int inputCount) {

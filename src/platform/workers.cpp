@@ -1,9 +1,13 @@
 #include "platform/workers.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -47,13 +51,33 @@ int configured_count() {
     return count > kMaxWorkers ? kMaxWorkers : static_cast<int>(count);
 }
 
+// The watch looks this often without being told: often enough for a line counter, seldom enough to cost
+// nothing, and the jobs need not tell it of every piece of work.
+constexpr long kWatchNanoseconds = 10 * 1000 * 1000;
+
 void configure() {
     if (g_workers.configured) return;
     g_workers.configured = true;
     g_workers.available = configured_count();
     pthread_mutex_init(&g_workers.lock, nullptr);
     pthread_cond_init(&g_workers.wake, nullptr);
-    pthread_cond_init(&g_workers.progress, nullptr);
+    pthread_condattr_t clock;
+    pthread_condattr_init(&clock);
+    pthread_condattr_setclock(&clock, CLOCK_MONOTONIC);
+    pthread_cond_init(&g_workers.progress, &clock);
+    pthread_condattr_destroy(&clock);
+}
+
+// A moment kWatchNanoseconds from now on the clock the progress condition waits by.
+timespec watch_deadline() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    t.tv_nsec += kWatchNanoseconds;
+    if (t.tv_nsec >= 1000 * 1000 * 1000) {
+        t.tv_nsec -= 1000 * 1000 * 1000;
+        ++t.tv_sec;
+    }
+    return t;
 }
 
 void* worker_main(void* number) {
@@ -125,8 +149,9 @@ void workers_run(int count, WorkerJob job, WorkerWatch watch, void* context) {
         job(context, w);
     pthread_mutex_lock(&p.lock);
     while (p.running > 0) {
+        const timespec deadline = watch_deadline();
         while (!p.noticed && p.running > 0)
-            pthread_cond_wait(&p.progress, &p.lock);
+            if (pthread_cond_timedwait(&p.progress, &p.lock, &deadline) != 0) break;
         p.noticed = false;
         pthread_mutex_unlock(&p.lock);
         watch(context);
@@ -142,6 +167,30 @@ void workers_notify() {
     p.noticed = true;
     pthread_cond_signal(&p.progress);
     pthread_mutex_unlock(&p.lock);
+}
+
+void workers_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// A futex on the word itself: the kernel compares it with `seen` before the thread sleeps, so a change made
+// in between is never slept through.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+constexpr long kSleepNanoseconds = 2 * 1000 * 1000;
+
+void workers_sleep(const std::atomic<uint32_t>& word, uint32_t seen) {
+    const timespec limit{0, kSleepNanoseconds};
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, &limit, nullptr,
+            0);
+}
+
+void workers_wake(const std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
 }
 
 void workers_reset() {

@@ -6,6 +6,9 @@
 // wait between commands; they never take a signal, so Ctrl-C and the others reach the main thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 constexpr int kMaxWorkers = 64;
 
 // Threads a command may use: 1 to kMaxWorkers.
@@ -15,11 +18,20 @@ using WorkerJob = void (*)(void* context, int worker);
 using WorkerWatch = void (*)(void* context);
 
 // Runs job(context, w) for every w below count (1 to workers_available()), each on a thread of the pool, and
-// returns when all have returned. Meanwhile the calling thread runs watch(context) each time a worker calls
-// workers_notify(), and once more after the last job has returned, so that it sees everything they did.
+// returns when all have returned. Meanwhile the calling thread runs watch(context) every few milliseconds
+// and each time a worker calls workers_notify(), and once more after the last job has returned, so that it
+// sees everything they did.
 void workers_run(int count, WorkerJob job, WorkerWatch watch, void* context);
-// From a job: the caller's watch runs soon (several notices may wake it once).
+// From a job that waits for the watch: it runs soon (several notices may wake it once).
 void workers_notify();
+// From a job that looks at memory another job is about to change: a moment's pause of the processor, which
+// lets the other thread of a shared core run.
+void workers_pause();
+// From a job waiting for another: sleeps while word still holds `seen`, until workers_wake(word) or a short
+// while has passed (so a wake that came too early costs a moment, not the run). Returns at once when word no
+// longer holds `seen`.
+void workers_sleep(const std::atomic<uint32_t>& word, uint32_t seen);
+void workers_wake(const std::atomic<uint32_t>& word);
 
 // Start-up state: the threads are stopped and GX_THREADS is read again at the next use.
 void workers_reset();

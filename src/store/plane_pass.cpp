@@ -64,12 +64,13 @@ void run_bands(void* context, int worker) {
         const int pass = static_cast<int>(g % static_cast<uint32_t>(set.passCount));
         const uint32_t first = g / static_cast<uint32_t>(set.passCount) * set.bandLines;
         const uint32_t count = std::min(set.bandLines, set.passes[pass].lines - first);
-        const int rc = dos_break_pending() ? int{kErrEof} : set.build(w, pass, first, count);
+        const int rc = set.build(w, pass, first, count);
         r.builtBy[g] = static_cast<uint8_t>(worker);
         r.bands[g].store(static_cast<uint8_t>(kBandDone + rc), std::memory_order_release);
         if (rc) r.stop.store(true, std::memory_order_relaxed);
+        if (!set.collect) continue;
         workers_notify();
-        if (set.collect && !rc) wait_collected(r, g);
+        if (!rc) wait_collected(r, g);
     }
 }
 
@@ -183,15 +184,20 @@ int pass_run(PassSet& set) {
     r.bandCount = r.bandsPerPass * static_cast<uint32_t>(set.passCount);
     const size_t stride =
         (set.scratchFixed + set.scratchLines * set.bandLines + kScratchAlign - 1) & ~(kScratchAlign - 1);
-    int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(available), r.bandCount));
+    const int most = set.maxWorkers > 0 && set.maxWorkers < available ? set.maxWorkers : available;
+    int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), r.bandCount));
     const size_t fixed = 2 * size_t{r.bandCount} + 3 * kScratchAlign;
     while (workers >= 2 && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())
         --workers;
     if (workers < 2) return kPassNotRun;
+    const size_t mark = mem_mark();
     auto* flags = static_cast<uint8_t*>(mem_alloc(r.bandCount));
     r.builtBy = static_cast<uint8_t*>(mem_alloc(r.bandCount));
     auto* scratch = static_cast<uint8_t*>(mem_alloc(stride * static_cast<size_t>(workers) + kScratchAlign));
-    if (!flags || !r.builtBy || !scratch) return kPassNotRun;
+    if (!flags || !r.builtBy || !scratch) {
+        mem_release(mark);
+        return kPassNotRun;
+    }
     r.bands = new (flags) std::atomic<uint8_t>[r.bandCount];
     for (uint32_t g = 0; g < r.bandCount; ++g)
         r.bands[g].store(kBandPending, std::memory_order_relaxed);
@@ -222,18 +228,19 @@ int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t 
 }
 
 // Lines beyond a loss are dropped, as a plane stream drops them after its warning.
-void band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count,
-                const uint8_t* src) {
+int band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count, const uint8_t* src) {
+    if (dos_break_pending()) return kErrFileIo;
     Pass& p = w.set->passes[pass];
     const PlaneStream* s = p.out[output];
     const int64_t offset = int64_t{line} * s->width;
     std::atomic<int64_t>& lost = p.failedAt[output];
-    if (offset >= lost.load(std::memory_order_relaxed)) return;
+    if (offset >= lost.load(std::memory_order_relaxed)) return kOk;
     const size_t bytes = size_t{count} * s->width;
     const long wrote = dos_write_at(g_slots[s->slot].handle, src, bytes, offset);
-    if (wrote >= 0 && static_cast<size_t>(wrote) == bytes) return;
+    if (wrote >= 0 && static_cast<size_t>(wrote) == bytes) return kOk;
     const int64_t at = offset + (wrote > 0 ? wrote : 0);
     int64_t seen = lost.load(std::memory_order_relaxed);
     while (at < seen && !lost.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
     }
+    return kOk;
 }

@@ -57,6 +57,7 @@ struct PassSet {
     BandBuilder build;
     void* context;       // the operation's own record, shared by every worker
     uint32_t bandLines;  // output lines a band; 0: enough for about kBandBytes of scratch lines
+    int maxWorkers;      // 0: as many as there are
     size_t scratchFixed; // scratch of a worker beside its lines
     size_t scratchLines; // scratch per line of a band
     // Optional. prepare runs on every worker before its first band. collect runs on the calling thread for
@@ -87,5 +88,6 @@ constexpr size_t kBandBytes = 256 * 1024;
 [[nodiscard]] int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t count,
                             uint8_t* dest);
 // Writes count lines of an output from line `line` on. A write the disk does not take is remembered for the
-// warning, after which a single thread goes on too.
-void band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count, const uint8_t* src);
+// warning, after which a single thread goes on too. Returns 0, or 3 when Ctrl-C asks the command to stop.
+[[nodiscard]] int band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count,
+                             const uint8_t* src);

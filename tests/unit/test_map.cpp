@@ -309,65 +309,62 @@ TEST_F(CacheTest, SlotAndStepFormulas) {
     EXPECT_EQ(cache_slot_of(Rgb{0x0F, 0x08, 0x08}), (1 << 5) | 1);
     const struct {
         Rgb c;
-        bool dithered;
         int step;
     } cases[] = {
-        {{0, 0, 0}, false, 29}, {{8, 0, 0}, false, 61}, {{0, 4, 0}, false, 43}, {{0, 0, 3}, false, 41},
-        {{8, 4, 3}, false, 97}, {{0, 0, 0}, true, 29},  {{4, 0, 0}, true, 43},  {{12, 0, 0}, true, 79},
-        {{0, 4, 0}, true, 37},  {{0, 0, 4}, true, 31},  {{12, 4, 4}, true, 97}, {{3, 3, 3}, true, 29},
+        {{0, 0, 0}, 29}, {{8, 0, 0}, 61}, {{0, 4, 0}, 43}, {{0, 0, 3}, 41}, {{8, 4, 3}, 97},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cache_step_of(c.c, c.dithered), c.step)
-            << int(c.c.red) << " " << int(c.c.green) << " " << int(c.c.blue) << " " << c.dithered;
+        EXPECT_EQ(cache_step_of(c.c), c.step)
+            << int(c.c.red) << " " << int(c.c.green) << " " << int(c.c.blue);
 }
 
 TEST_F(CacheTest, FirstLookupIsStoredAndFoundAgain) {
     const Rgb c{190, 50, 30};
-    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 2);
-    const CacheSlot& s = cache_.slots[cache_slot_of(c)];
+    EXPECT_EQ(nearest_colour(cache_, grid_, c), 2);
+    const CacheSlot s = cache_slot(cache_, cache_slot_of(c));
     EXPECT_EQ(s.red, 190);
     EXPECT_EQ(s.index, 2);
     // A stored index is answered from the cache, even when the tree would now say otherwise.
-    cache_.slots[cache_slot_of(c)].index = 1;
-    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 1);
+    cache_store(cache_, cache_slot_of(c), CacheSlot{s.red, s.green, s.blue, 1});
+    EXPECT_EQ(nearest_colour(cache_, grid_, c), 1);
 }
 
 TEST_F(CacheTest, OccupiedSlotsAreSteppedOver) {
     const Rgb c{190, 50, 30};
     const int first = cache_slot_of(c);
-    const int step = cache_step_of(c, false);
-    cache_.slots[first] = CacheSlot{1, 2, 3, 0};
-    cache_.slots[(first + step) % kCacheSlots] = CacheSlot{4, 5, 6, 0};
-    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 2);
-    const CacheSlot& third = cache_.slots[(first + 2 * step) % kCacheSlots];
+    const int step = cache_step_of(c);
+    cache_store(cache_, first, CacheSlot{1, 2, 3, 0});
+    cache_store(cache_, (first + step) % kCacheSlots, CacheSlot{4, 5, 6, 0});
+    EXPECT_EQ(nearest_colour(cache_, grid_, c), 2);
+    const CacheSlot third = cache_slot(cache_, (first + 2 * step) % kCacheSlots);
     EXPECT_EQ(third.red, 190);
     EXPECT_EQ(third.index, 2);
 }
 
 TEST_F(CacheTest, TwentyOtherColoursLeadToAnUnstoredSearch) {
     const Rgb c{0xF8, 0xF0, 0xF8}; // slot 0x3DDF near the end, so the steps wrap around
-    const int step = cache_step_of(c, false);
+    const int step = cache_step_of(c);
     int slot = cache_slot_of(c);
     for (int i = 0; i < kCacheProbes; ++i) {
-        cache_.slots[slot] = CacheSlot{1, 1, static_cast<uint8_t>(i), 0};
+        cache_store(cache_, slot, CacheSlot{1, 1, static_cast<uint8_t>(i), 0});
         slot = (slot + step) % kCacheSlots;
     }
     const ColourCache before = cache_;
-    EXPECT_EQ(nearest_colour(cache_, grid_, c, false), 1);
+    EXPECT_EQ(nearest_colour(cache_, grid_, c), 1);
     EXPECT_EQ(std::memcmp(&before, &cache_, sizeof cache_), 0);
     // The 21st slot of the sequence was free all along, but is never probed.
-    EXPECT_EQ(cache_.slots[slot].red, 0);
+    EXPECT_EQ(cache_slot(cache_, slot).red, 0);
 }
 
 TEST_F(CacheTest, BlackIsSearchedEveryTimeWithTheSameResult) {
     set_entry(0, 30, 30, 30);
     set_entry(1, 0, 0, 10);
     rebuild();
-    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}, false), 1);
+    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}), 1);
     // The slot still reads as empty, so a changed tree answers the next time.
     set_entry(1, 90, 90, 90);
     rebuild();
-    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}, false), 0);
+    EXPECT_EQ(nearest_colour(cache_, grid_, Rgb{0, 0, 0}), 0);
 }
 
 // --- map_line ---------------------------------------------------------------------------------------------

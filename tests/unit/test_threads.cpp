@@ -131,12 +131,24 @@ const Case kCases[] = {
     {"RLOAD A %W %H;REVERSE", "ROTATE"},
     {kColour, "GRAY"},
     {"RLOAD G %W %H MONO;COLOR;PLOAD PAL", "GRAY"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "MAP"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
+    {"SET PALETTE 3;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
 };
 
 TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
-    for (const Scene scene : {Scene{41, 37}, Scene{3, 2}, Scene{1, 1}, Scene{129, 5}}) {
+    for (const Scene scene : {Scene{41, 37}, Scene{3, 2}, Scene{1, 1}, Scene{129, 5}, Scene{700, 12}}) {
         for (const Case& c : kCases)
             expect_same_at_every_count(scene, std::string(c.load) + ";" + c.commands);
+    }
+}
+
+// Dithered lines run as a wavefront, each some way behind the line above, only on pictures wide enough for
+// several lines to be under way at once.
+TEST_F(ThreadsTest, DitheredLinesAsAWavefrontGiveTheSameResult) {
+    for (const Scene scene : {Scene{5000, 9}, Scene{4700, 3}}) {
+        expect_same_at_every_count(scene, "SET PALETTE 256;PLOAD PAL;RLOAD A %W %H;SET DITHER TRUE;MAP");
+        expect_same_at_every_count(scene, "SET PALETTE 7;PLOAD PAL;RLOAD A %W %H;SET DITHER TRUE;MAP");
     }
 }
 
