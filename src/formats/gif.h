@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/command.h"
+#include "formats/codec.h"
 
 int gif_load(int argc, CommandArg* argv);
 int gif_save(int argc, CommandArg* argv);
@@ -15,3 +16,7 @@ struct GifState {
 };
 extern GifState g_gif;
 void gif_state_reset();
+
+// A file that begins with "GIF".
+bool gif_signature(const uint8_t* head, long length);
+void gif_describe(const DirEntry& entry, char* text, size_t size);

@@ -45,6 +45,25 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+struct GifScreen {
+    uint16_t width;
+    uint16_t height;
+    uint8_t packed;
+    uint8_t background;
+};
+
+GifScreen parse_screen(const uint8_t* d) {
+    return GifScreen{le16(d + 6), le16(d + 8), d[10], d[11]};
+}
+
+int table_bits(uint8_t packed) {
+    return (packed & 7) + 1;
+}
+
+int colour_resolution(uint8_t packed) {
+    return (packed >> 4 & 7) + 1;
+}
+
 struct GifReader;
 using RowPlacer = int (*)(GifReader& r);
 
@@ -195,11 +214,12 @@ int make_screen_store(GifReader& r) {
 int read_screen(GifReader& r) {
     if (fs_read(r.slot, kScreenBytes) < kScreenBytes) return kErrEof;
     const uint8_t* d = fs_current(r.slot);
-    if (std::memcmp(d, "GIF", 3) != 0) return kErrFormat;
-    r.screenWidth = le16(d + 6);
-    r.screenHeight = le16(d + 8);
-    const uint8_t packed = d[10];
-    const uint8_t background = d[11];
+    if (!gif_signature(d, kScreenBytes)) return kErrFormat;
+    const GifScreen screen = parse_screen(d);
+    r.screenWidth = screen.width;
+    r.screenHeight = screen.height;
+    const uint8_t packed = screen.packed;
+    const uint8_t background = screen.background;
     // A screen without pixels cannot become an image buffer.
     if (r.screenWidth == 0 || r.screenHeight == 0) return kErrFormat;
     ImageBuffer& img = img_new();
@@ -207,8 +227,8 @@ int read_screen(GifReader& r) {
     img.height = r.screenHeight;
     img.planes = r.multiMap ? 3 : 1;
     img.flags = 0;
-    const int resolution = (packed >> 4 & 7) + 1;
-    const int bits = (packed & 7) + 1;
+    const int resolution = colour_resolution(packed);
+    const int bits = table_bits(packed);
     const uint32_t size = 1u << bits;
     g_gif.gifBackground = background < size ? background : 0;
     if (r.multiImage) {
@@ -414,4 +434,18 @@ int gif_load(int argc, CommandArg* argv) {
     rc = read_blocks(*r);
     if (rc) return rc;
     return finish(*r);
+}
+
+bool gif_signature(const uint8_t* head, long length) {
+    return length >= 3 && std::memcmp(head, "GIF", 3) == 0;
+}
+
+// DIR's line from the screen descriptor: its size, the global table's colours and the colour resolution,
+// named here as 2^(3r) colours in DIR's own words.
+void gif_describe(const DirEntry& e, char* text, size_t size) {
+    static constexpr const char* kResolutions[] = {"8", "64", "512", "4k", "32k", "256k", "2M", "16M"};
+    const GifScreen screen = parse_screen(e.header);
+    buf_print(text, size, "%-8.8s%4ux%4ux%4d/%4s%5ldk %1s", e.stem, screen.width, screen.height,
+              1 << table_bits(screen.packed), kResolutions[colour_resolution(screen.packed) - 1], e.kilobytes,
+              " ");
 }

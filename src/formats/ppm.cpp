@@ -20,28 +20,54 @@ constexpr uint32_t kMaxSize = 65535;
 constexpr uint32_t kNumberLimit = 1000000000;
 
 // The facts of each type digit. Plain files write every pixel of a row but the last with `piece`, breaking
-// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`.
+// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`. The bit
+// maps are listed by DIR but not read (no planes).
 struct PpmType {
     int digit;
+    const char* label; // DIR's name of the type
     uint8_t planes;
     bool plain;
-    PixelSpread spread; // raw: a file pixel into the plane lines
-    PixelGather gather; // raw: the plane lines into a file pixel
-    const char* piece;
-    const char* lastPiece;
-    int lineLimit;
+    PixelSpread spread = nullptr; // raw: a file pixel into the plane lines
+    PixelGather gather = nullptr; // raw: the plane lines into a file pixel
+    const char* piece = nullptr;
+    const char* lastPiece = nullptr;
+    int lineLimit = 0;
 };
 
 constexpr PpmType kPpmTypes[] = {
-    {2, 1, true, spread_plane<1>, gather_plane, "%d ", "%d\n\n", 70},
-    {3, 3, true, spread_rgb, gather_rgb, "%d %d %d ", "%d %d %d\n\n", 60},
-    {5, 1, false, spread_plane<1>, gather_plane, nullptr, nullptr, 0},
-    {6, 3, false, spread_rgb, gather_rgb, nullptr, nullptr, 0},
+    {.digit = 1, .label = "AscBit", .planes = 0, .plain = true},
+    {.digit = 2,
+     .label = "AscGry",
+     .planes = 1,
+     .plain = true,
+     .spread = spread_plane<1>,
+     .gather = gather_plane,
+     .piece = "%d ",
+     .lastPiece = "%d\n\n",
+     .lineLimit = 70},
+    {.digit = 3,
+     .label = "AscCol",
+     .planes = 3,
+     .plain = true,
+     .spread = spread_rgb,
+     .gather = gather_rgb,
+     .piece = "%d %d %d ",
+     .lastPiece = "%d %d %d\n\n",
+     .lineLimit = 60},
+    {.digit = 4, .label = "BinBit", .planes = 0, .plain = false},
+    {.digit = 5,
+     .label = "BinGry",
+     .planes = 1,
+     .plain = false,
+     .spread = spread_plane<1>,
+     .gather = gather_plane},
+    {.digit = 6, .label = "BinCol", .planes = 3, .plain = false, .spread = spread_rgb, .gather = gather_rgb},
 };
 
+// nullptr for a digit of no type, or of a type this reader refuses.
 const PpmType* type_for_digit(int c) {
     for (const PpmType& t : kPpmTypes)
-        if (c == '0' + t.digit) return &t;
+        if (c == '0' + t.digit) return t.planes ? &t : nullptr;
     return nullptr;
 }
 
@@ -274,4 +300,40 @@ int ppm_save(int argc, CommandArg* argv) {
     if (fs_close(slot) < 0) return kErrFileIo;
     con_print("\rDone.    \r\n");
     return kOk;
+}
+
+// The numbers of DIR's line, from the header bytes: white space and "#" comments skipped, the first character
+// taken as a digit whatever it is, then digits while they follow. Reading stops at the end of the bytes.
+namespace {
+
+uint16_t listed_number(const DirEntry& e, long* at) {
+    long i = *at;
+    while (i < e.length && (is_space(e.header[i]) || e.header[i] == '#')) {
+        if (e.header[i] != '#') {
+            ++i;
+            continue;
+        }
+        while (i < e.length && e.header[i] != '\n')
+            ++i;
+        ++i;
+    }
+    uint16_t value = 0;
+    if (i < e.length) value = static_cast<uint16_t>(e.header[i++] - '0');
+    while (i < e.length && is_digit(e.header[i]))
+        value = static_cast<uint16_t>(value * 10 + (e.header[i++] - '0'));
+    *at = i;
+    return value;
+}
+
+} // namespace
+
+// The type from the digit at offset 1 (the byte before it is not examined), then width and height.
+void ppm_describe(const DirEntry& e, char* text, size_t size) {
+    const char* label = "??????";
+    for (const PpmType& t : kPpmTypes)
+        if (e.header[1] == '0' + t.digit) label = t.label;
+    long at = 2;
+    const uint16_t width = listed_number(e, &at);
+    const uint16_t height = listed_number(e, &at);
+    buf_print(text, size, "%-8.8s%7s%5ux%4u%5ldk%6s", e.stem, label, width, height, e.kilobytes, " ");
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "core/command.h"
+#include "formats/codec.h"
 
 int ppm_load(int argc, CommandArg* argv);
 int ppm_save(int argc, CommandArg* argv);
+
+void ppm_describe(const DirEntry& entry, char* text, size_t size);

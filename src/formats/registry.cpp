@@ -1,7 +1,10 @@
 #include "formats/registry.h"
 
+#include <cstring>
+
 #include "core/console.h"
 #include "core/settings.h"
+#include "formats/format_driver.h"
 #include "formats/gif.h"
 #include "formats/ip.h"
 #include "formats/ppm.h"
@@ -21,29 +24,89 @@ int save_not_implemented(int, CommandArg*) {
     return kOk;
 }
 
+constexpr FormatEntry kTarga = {
+    .name = "TARGA",
+    .extension = "TGA",
+    .planeExtensions = nullptr,
+    .order = PlaneOrder::kRowsOfPixels,
+    .load = {.syntax = "Syntax is [T]LOAD <filename>\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .takesGeometry = false,
+             .readHeader = tga_read_header,
+             .readRow = tga_read_row,
+             .readRaster = nullptr},
+    .save = {.syntax = "Syntax is [T]SAVE <filename> [<bits>] [COMPRESSED]\n",
+             .maxArgs = 4,
+             .refuse = nullptr,
+             .parseOptions = tga_parse_save_options,
+             .prepare = tga_prepare_save,
+             .writeHeader = tga_write_header,
+             .writeRow = tga_write_row,
+             .writeRaster = nullptr,
+             .finish = nullptr,
+             .release = nullptr,
+             .topRowFirst = false},
+    .habits = {},
+    .signature = nullptr,
+    .describe = tga_describe,
+    .loader = nullptr,
+    .saver = nullptr,
+};
+
+constexpr FormatEntry kPpm = {
+    .name = "PPM", .extension = "PPM", .describe = ppm_describe, .loader = ppm_load, .saver = ppm_save};
+constexpr FormatEntry kGif = {.name = "GIF",
+                              .extension = "GIF",
+                              .signature = gif_signature,
+                              .describe = gif_describe,
+                              .loader = gif_load,
+                              .saver = gif_save};
+constexpr FormatEntry kRix = {
+    .name = "RIX256", .extension = "VMG", .loader = rix_load, .saver = save_not_implemented};
+constexpr FormatEntry kRaw = {.name = "RAW", .extension = "R8", .loader = raw_load, .saver = raw_save};
+constexpr FormatEntry kIp = {
+    .name = "IP", .extension = "IP", .loader = ip_load, .saver = save_not_implemented};
+
+int load_with(const FormatEntry& format, int argc, CommandArg* argv) {
+    return format.loader ? format.loader(argc, argv) : format_load(format, argc, argv);
+}
+
+int save_with(const FormatEntry& format, int argc, CommandArg* argv) {
+    return format.saver ? format.saver(argc, argv) : format_save(format, argc, argv);
+}
+
 } // namespace
 
 // Table order decides the prefix lookup of FILEFORMAT: R selects RIX256, not RAW.
-const FormatEntry kFormatTable[kFormatCount] = {
-    {"TARGA", tga_load, tga_save, "TGA"}, {"PPM", ppm_load, ppm_save, "PPM"},
-    {"GIF", gif_load, gif_save, "GIF"},   {"RIX256", rix_load, save_not_implemented, "VMG"},
-    {"RAW", raw_load, raw_save, "R8"},    {"IP", ip_load, save_not_implemented, "IP"},
-};
+const FormatEntry kFormatTable[kFormatCount] = {kTarga, kPpm, kGif, kRix, kRaw, kIp};
 
-int current_format_index() {
-    for (int i = 0; i < kFormatCount; ++i)
-        if (name_begins_with(kFormatTable[i].name, g_settings.fileFormat)) return i;
-    return -1;
+const FormatEntry* current_format() {
+    for (const FormatEntry& f : kFormatTable)
+        if (name_begins_with(f.name, g_settings.fileFormat)) return &f;
+    return nullptr;
+}
+
+const FormatEntry* format_named(const char* name) {
+    for (const FormatEntry& f : kFormatTable)
+        if (std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
 }
 
 int cmd_load(int argc, CommandArg* argv) {
-    const int index = current_format_index();
-    if (index < 0) return kErrFormat;
-    return kFormatTable[index].loader(argc, argv);
+    const FormatEntry* format = current_format();
+    return format ? load_with(*format, argc, argv) : kErrFormat;
 }
 
 int cmd_save(int argc, CommandArg* argv) {
-    const int index = current_format_index();
-    if (index < 0) return kErrFormat;
-    return kFormatTable[index].saver(argc, argv);
+    const FormatEntry* format = current_format();
+    return format ? save_with(*format, argc, argv) : kErrFormat;
+}
+
+int tga_load(int argc, CommandArg* argv) {
+    return format_load(kTarga, argc, argv);
+}
+
+int tga_save(int argc, CommandArg* argv) {
+    return format_save(kTarga, argc, argv);
 }

@@ -293,7 +293,7 @@ TEST_F(RawFormatTest, FileFormatChoosesByPrefix) {
     for (const Case c : {Case{"", 0}, Case{"G", 2}, Case{"R", 3}, Case{"RA", 4}, Case{"IP", 5},
                          Case{"GIFS", -1}, Case{"X", -1}}) {
         std::strcpy(g_settings.fileFormat, c.value);
-        EXPECT_EQ(current_format_index(), c.index) << c.value;
+        EXPECT_EQ(current_format() ? current_format() - kFormatTable : -1, c.index) << c.value;
     }
     std::strcpy(g_settings.fileFormat, "X");
     EXPECT_EQ(run("LOAD CAT"), "Error: Unrecognized file format or bad file.\r\n");
