@@ -55,7 +55,22 @@ constexpr FormatEntry kTarga = {
 };
 
 constexpr FormatEntry kPpm = {
-    .name = "PPM", .extension = "PPM", .describe = ppm_describe, .loader = ppm_load, .saver = ppm_save};
+    .name = "PPM",
+    .extension = "PPM",
+    .load = {.syntax = "Syntax is LOAD <filename>\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = ppm_read_header,
+             .readRow = ppm_read_row},
+    .save = {.syntax = "Syntax is SAVE <filename> [ASCII]\n",
+             .maxArgs = 3,
+             .refuse = ppm_refuse,
+             .parseOptions = ppm_parse_save_options,
+             .writeHeader = ppm_write_header,
+             .writeRow = ppm_write_row,
+             .topRowFirst = true},
+    .describe = ppm_describe,
+};
 constexpr FormatEntry kGif = {.name = "GIF",
                               .extension = "GIF",
                               .signature = gif_signature,
