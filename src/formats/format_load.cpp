@@ -50,7 +50,11 @@ int open_input(const FormatEntry& format, LoadJob& job) {
                                       format.planeExtensions ? format.planeExtensions[i] : format.extension);
         if (i == 0 && !format.habits.namesAfterOpening) announce_file(format, "Reading", name, path);
         job.slots[i] = fs_open(path, buffers[i], kStreamBufferBytes, record, kReadMode);
-        if (job.slots[i] < 0) return kErrNotFound;
+        if (job.slots[i] >= 0) continue;
+        // The files already open are closed again: the load has not begun.
+        while (i-- > 0)
+            fs_close(job.slots[i]);
+        return kErrNotFound;
     }
     if (format.habits.namesAfterOpening) announce_file(format, "Reading", name, g_slots[job.slots[0]].path);
     return kOk;

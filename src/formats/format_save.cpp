@@ -1,5 +1,7 @@
 #include "formats/format_driver.h"
 
+#include <cstring>
+
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -63,9 +65,24 @@ int write_one_file(const FormatEntry& format, SaveJob& job) {
     return kOk;
 }
 
+// A name with an extension of its own names one file for every plane. A load reads that file into each plane,
+// which serves a grey or mapped image; a colour image written so would keep only its last plane under a
+// header of nothing, so its save is refused before anything is written.
+int check_distinct_plane_files(const FormatEntry& format, const SaveJob& job) {
+    if (job.image->planes == 1) return kOk;
+    char first[kPathMax];
+    std::strcpy(first, build_path(g_settings.picDir, job.name, format.planeExtensions[0]));
+    if (std::strcmp(first, build_path(g_settings.picDir, job.name, format.planeExtensions[1])) != 0)
+        return kOk;
+    con_print("A color image needs a file for each plane: give the name without an extension.\r\n");
+    return kErrParam;
+}
+
 // A file per plane, one after another, through one buffer.
 int write_planes_in_turn(const FormatEntry& format, SaveJob& job) {
     const ImageBuffer& img = *job.image;
+    const int rc = check_distinct_plane_files(format, job);
+    if (rc) return rc;
     announce_file(format, "Writing", job.name,
                   build_path(g_settings.picDir, job.name, format.planeExtensions[0]));
     const int32_t record = format_record(img.width);

@@ -6,7 +6,6 @@
 #include "core/settings.h"
 #include "formats/format_driver.h"
 #include "formats/gif.h"
-#include "formats/ip.h"
 #include "formats/ppm.h"
 #include "formats/raw.h"
 #include "formats/rix.h"
@@ -15,14 +14,6 @@
 #include "store/point_state.h"
 
 namespace {
-
-// The saver of the formats that are read only: says so, and reports what a real saver would refuse.
-int save_not_implemented(int, CommandArg*) {
-    con_print("Sorry, this file operation is not implemented.\n");
-    if (g_point.transformPending) return kErrPending;
-    if (img_new().planes == 0) return kErrEmpty;
-    return kOk;
-}
 
 constexpr FormatEntry kTarga = {
     .name = "TARGA",
@@ -78,10 +69,46 @@ constexpr FormatEntry kGif = {.name = "GIF",
                               .loader = gif_load,
                               .saver = gif_save};
 constexpr FormatEntry kRix = {
-    .name = "RIX256", .extension = "VMG", .loader = rix_load, .saver = save_not_implemented};
-constexpr FormatEntry kRaw = {.name = "RAW", .extension = "R8", .loader = raw_load, .saver = raw_save};
+    .name = "RIX256",
+    .extension = "VMG",
+    .load = {.syntax = "Syntax is LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = rix_read_header,
+             .readRow = rix_read_row},
+    .habits = {.namesAfterOpening = true, .quiet = true},
+};
+
+constexpr const char* kRawPlaneExtensions[3] = {"R8", "G8", "B8"};
+
+// RSAVE has always looked at its arguments first and reported a file it cannot create as not found.
+constexpr FormatEntry kRaw = {
+    .name = "RAW",
+    .extension = "R8",
+    .planeExtensions = kRawPlaneExtensions,
+    .order = PlaneOrder::kPlanesInTurn,
+    .load = {.syntax = "Syntax is [R]LOAD <filename> <width> <height> [COLOR | MONO].\r\n",
+             .minArgs = 4,
+             .maxArgs = 5,
+             .takesGeometry = true,
+             .readHeader = raw_read_header,
+             .readRow = raw_read_row},
+    .save = {.syntax = "Syntax is [R]SAVE <filename>.\r\n", .maxArgs = 2, .writeRow = raw_write_row},
+    .habits = {.typedName = true, .quiet = true, .argumentsFirst = true, .createFailure = kErrNotFound},
+};
+
 constexpr FormatEntry kIp = {
-    .name = "IP", .extension = "IP", .loader = ip_load, .saver = save_not_implemented};
+    .name = "IP",
+    .extension = "IP",
+    .order = PlaneOrder::kPlanesInTurn,
+    .load = {.syntax = "Syntax is LOAD <filename> <width> <height> [COLOR | MONO].\r\n",
+             .minArgs = 4,
+             .maxArgs = 5,
+             .takesGeometry = true,
+             .readHeader = raw_read_header,
+             .readRow = ip_read_row},
+    .habits = {.namesAfterOpening = true, .quiet = true},
+};
 
 int load_with(const FormatEntry& format, int argc, CommandArg* argv) {
     return format.loader ? format.loader(argc, argv) : format_load(format, argc, argv);
@@ -124,4 +151,12 @@ int tga_load(int argc, CommandArg* argv) {
 
 int tga_save(int argc, CommandArg* argv) {
     return format_save(kTarga, argc, argv);
+}
+
+int raw_load(int argc, CommandArg* argv) {
+    return format_load(kRaw, argc, argv);
+}
+
+int raw_save(int argc, CommandArg* argv) {
+    return format_save(kRaw, argc, argv);
 }

@@ -20,3 +20,6 @@ int cmd_dir(int argc, CommandArg* argv); // DIR, GDIR and TDIR, told apart by th
 // TLOAD and TSAVE: the TARGA row whatever FILEFORMAT says.
 int tga_load(int argc, CommandArg* argv);
 int tga_save(int argc, CommandArg* argv);
+// RLOAD and RSAVE: the RAW row.
+int raw_load(int argc, CommandArg* argv);
+int raw_save(int argc, CommandArg* argv);
