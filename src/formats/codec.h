@@ -163,7 +163,4 @@ struct FormatEntry {
     bool (*signature)(const uint8_t* head, long length) = nullptr;
     // DIR's line for a file of this format into text (room for size bytes); nullptr: the name alone.
     void (*describe)(const DirEntry& entry, char* text, size_t size) = nullptr;
-    // Formats not yet moved onto the driver keep their whole commands here.
-    CommandHandler loader = nullptr;
-    CommandHandler saver = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "formats/format_driver.h"
 #include "formats/gif.h"
@@ -10,39 +9,24 @@
 #include "formats/raw.h"
 #include "formats/rix.h"
 #include "formats/targa.h"
-#include "store/image.h"
-#include "store/point_state.h"
 
 namespace {
 
 constexpr FormatEntry kTarga = {
     .name = "TARGA",
     .extension = "TGA",
-    .planeExtensions = nullptr,
-    .order = PlaneOrder::kRowsOfPixels,
     .load = {.syntax = "Syntax is [T]LOAD <filename>\n",
              .minArgs = 2,
              .maxArgs = 2,
-             .takesGeometry = false,
              .readHeader = tga_read_header,
-             .readRow = tga_read_row,
-             .readRaster = nullptr},
+             .readRow = tga_read_row},
     .save = {.syntax = "Syntax is [T]SAVE <filename> [<bits>] [COMPRESSED]\n",
              .maxArgs = 4,
-             .refuse = nullptr,
              .parseOptions = tga_parse_save_options,
              .prepare = tga_prepare_save,
              .writeHeader = tga_write_header,
-             .writeRow = tga_write_row,
-             .writeRaster = nullptr,
-             .finish = nullptr,
-             .release = nullptr,
-             .topRowFirst = false},
-    .habits = {},
-    .signature = nullptr,
+             .writeRow = tga_write_row},
     .describe = tga_describe,
-    .loader = nullptr,
-    .saver = nullptr,
 };
 
 constexpr FormatEntry kPpm = {
@@ -62,12 +46,28 @@ constexpr FormatEntry kPpm = {
              .topRowFirst = true},
     .describe = ppm_describe,
 };
-constexpr FormatEntry kGif = {.name = "GIF",
-                              .extension = "GIF",
-                              .signature = gif_signature,
-                              .describe = gif_describe,
-                              .loader = gif_load,
-                              .saver = gif_save};
+// Interlacing and several images are the codec's own; the driver sees rows in storage order.
+constexpr FormatEntry kGif = {
+    .name = "GIF",
+    .extension = "GIF",
+    .load = {.syntax = "Syntax is [G]LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = gif_read_header,
+             .readRaster = gif_read_raster},
+    .save = {.syntax = "Syntax is [G]SAVE <filename> [INTERLACE].\r\n",
+             .maxArgs = 3,
+             .refuse = gif_refuse,
+             .parseOptions = gif_parse_save_options,
+             .prepare = gif_prepare_save,
+             .writeHeader = gif_write_header,
+             .writeRaster = gif_write_raster,
+             .finish = gif_finish_save,
+             .release = gif_release_save},
+    .habits = {.namesAfterOpening = true},
+    .signature = gif_signature,
+    .describe = gif_describe,
+};
 constexpr FormatEntry kRix = {
     .name = "RIX256",
     .extension = "VMG",
@@ -110,14 +110,6 @@ constexpr FormatEntry kIp = {
     .habits = {.namesAfterOpening = true, .quiet = true},
 };
 
-int load_with(const FormatEntry& format, int argc, CommandArg* argv) {
-    return format.loader ? format.loader(argc, argv) : format_load(format, argc, argv);
-}
-
-int save_with(const FormatEntry& format, int argc, CommandArg* argv) {
-    return format.saver ? format.saver(argc, argv) : format_save(format, argc, argv);
-}
-
 } // namespace
 
 // Table order decides the prefix lookup of FILEFORMAT: R selects RIX256, not RAW.
@@ -137,12 +129,12 @@ const FormatEntry* format_named(const char* name) {
 
 int cmd_load(int argc, CommandArg* argv) {
     const FormatEntry* format = current_format();
-    return format ? load_with(*format, argc, argv) : kErrFormat;
+    return format ? format_load(*format, argc, argv) : kErrFormat;
 }
 
 int cmd_save(int argc, CommandArg* argv) {
     const FormatEntry* format = current_format();
-    return format ? save_with(*format, argc, argv) : kErrFormat;
+    return format ? format_save(*format, argc, argv) : kErrFormat;
 }
 
 int tga_load(int argc, CommandArg* argv) {
@@ -159,4 +151,12 @@ int raw_load(int argc, CommandArg* argv) {
 
 int raw_save(int argc, CommandArg* argv) {
     return format_save(kRaw, argc, argv);
+}
+
+int gif_load(int argc, CommandArg* argv) {
+    return format_load(kGif, argc, argv);
+}
+
+int gif_save(int argc, CommandArg* argv) {
+    return format_save(kGif, argc, argv);
 }

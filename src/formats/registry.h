@@ -23,3 +23,6 @@ int tga_save(int argc, CommandArg* argv);
 // RLOAD and RSAVE: the RAW row.
 int raw_load(int argc, CommandArg* argv);
 int raw_save(int argc, CommandArg* argv);
+// GLOAD and GSAVE: the GIF row.
+int gif_load(int argc, CommandArg* argv);
+int gif_save(int argc, CommandArg* argv);

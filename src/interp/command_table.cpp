@@ -6,7 +6,6 @@
 #include "colour/palette_file.h"
 #include "core/settings.h"
 #include "display/show.h"
-#include "formats/gif.h"
 #include "formats/registry.h"
 #include "interp/help.h"
 #include "interp/script.h"
