@@ -125,8 +125,8 @@ struct FormatSave {
     // Instead of writeRow: the whole raster, read from source in the file's row order.
     int (*writeRaster)(SaveJob& job, RowSource& source) = nullptr;
     int (*finish)(SaveJob& job) = nullptr; // after the last row, before the file is closed
-    void (*release)(SaveJob& job) =
-        nullptr; // after prepare succeeded, once the save is over whatever its result
+    // Once the save is over, whatever its result, when prepare ran (also when it failed half-way).
+    void (*release)(SaveJob& job) = nullptr;
     // The file cannot record a bottom-up raster: rows are written top row first, whatever the buffer's order.
     bool topRowFirst = false;
 };
@@ -142,10 +142,11 @@ struct DirEntry {
 
 // How the driver words a command of this format: the simple formats have habits of their own.
 struct FormatHabits {
-    bool typedName = false; // "Reading %s" and "Writing %s" show the name as typed, not the path built
-    bool namesAfterOpening =
-        false;          // a load names its file only once it is open, so a missing file prints no name
-    bool quiet = false; // no line counter and no "Done."
+    // "Reading %s" and "Writing %s" show the name as typed, not the path built.
+    bool typedName = false;
+    // A load names its file only once it is open, so a missing file prints no name.
+    bool namesAfterOpening = false;
+    bool quiet = false;             // no line counter and no "Done."
     bool argumentsFirst = false;    // a save looks at its arguments before the image
     int createFailure = kErrFileIo; // the result of a save whose file cannot be created
 };
@@ -153,8 +154,8 @@ struct FormatHabits {
 struct FormatEntry {
     const char* name = nullptr;      // as FILEFORMAT names it
     const char* extension = nullptr; // added to a name without "."; also DIR's pattern "*.<extension>"
-    const char* const* planeExtensions =
-        nullptr; // a file per plane: the extension of each (nullptr: one file)
+    // A file per plane: the extension of each (nullptr: one file for all planes).
+    const char* const* planeExtensions = nullptr;
     PlaneOrder order = PlaneOrder::kRowsOfPixels;
     FormatLoad load = {};
     FormatSave save = {}; // without writeRow and writeRaster the format is read only
