@@ -56,11 +56,24 @@ for name in "${names[@]}"; do
     (cd "$work" && { [ ${#limits[@]} = 0 ] || ulimit "${limits[@]}"; } &&
         env -u TMP INIT= GX_VIDEO=none "$gradix" "${run[@]}" "${args[@]}" \
         <"$input" >"$work/.actual" 2>"$work/.stderr")
+    status=$?
+    # The exit status: an optional `status` file, else 1 after a script that ended with the message of a
+    # command-line script that returned error, and 0 otherwise.
+    expected_status=0
+    if [ -f "$dir/status" ]; then
+        expected_status=$(cat "$dir/status")
+    elif [ "$(tail -n 1 "$dir/expected.out")" = "$(printf 'Program "script.gx" returned error.\r')" ]; then
+        expected_status=1
+    fi
     ok=1
     if ! cmp -s "$work/.actual" "$dir/expected.out"; then
         ok=0
         echo "--- $name: output differs (expected | actual)"
         diff <(od -c "$dir/expected.out") <(od -c "$work/.actual") | head -20
+    fi
+    if [ "$status" != "$expected_status" ]; then
+        ok=0
+        echo "--- $name: exit status $status, expected $expected_status"
     fi
     if [ $ok = 1 ] && [ -f "$dir/check.sh" ]; then
         if ! (cd "$work" && bash ./check.sh); then
