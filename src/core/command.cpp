@@ -61,10 +61,11 @@ void warn(int n) {
     con_print("** W %d **\r\n", n);
 }
 
-// The counter is sent at once, so a long command shows that it is working.
+// The counter is sent at once, so a long command shows that it is working. It is printed as a 32-bit unsigned
+// number: lines go up to 65535, past the 16-bit signed range.
 void show_progress(long line) {
     if ((line & 7) != 7) return;
-    con_print("\rLine%5d", line + 1);
+    con_print("\rLine%5lu", line + 1);
     dos_flush_stdout();
 }
 

@@ -137,6 +137,10 @@ TEST_F(DispatchTest, WarningsAndProgress) {
     for (long line = 0; line < 17; ++line)
         show_progress(line);
     EXPECT_EQ(console_.take(), "\rLine    8\rLine   16");
+    // Past the 16-bit signed range, up to the last line of the tallest image.
+    for (const long line : {32767L, 65527L})
+        show_progress(line);
+    EXPECT_EQ(console_.take(), "\rLine32768\rLine65528");
 }
 
 TEST(KeywordIndex, PrefixRule) {
