@@ -191,18 +191,36 @@ TEST_F(GeometryTest, ClipCutsTheRectangleAndResetsTheOrigins) {
     }
 }
 
+// XORIGIN and YORIGIN hold columns and lines past 32767.
+TEST_F(GeometryTest, ClipFromOriginsPast32767) {
+    const Picture wide = ops_test::random_picture(40000, 2, 1, 33);
+    load(wide);
+    run("set xorigin 39990");
+    run("clip 5 1");
+    ASSERT_EQ(lastResult_, 0);
+    EXPECT_TRUE(current() == cut(wide, 39990, 0, 5, 1));
+    const Picture tall = ops_test::random_picture(2, 40000, 1, 34);
+    load(tall);
+    run("set yorigin 39000");
+    run("clip");
+    ASSERT_EQ(lastResult_, 0);
+    EXPECT_TRUE(current() == cut(tall, 0, 39000, 2, 1000));
+}
+
 TEST_F(GeometryTest, ClipMessagesAndRefusals) {
     load(ops_test::random_picture(5, 4, 1, 31));
     load(ops_test::random_picture(7, 3, 1, 32));
     EXPECT_EQ(run("clip"), "No clipping bounds were specified.\r\n");
     EXPECT_EQ(run("clip 5"), "Syntax is CLIP [<hsize> <vsize>].  If both are omitted, image\r\n"
                              "is made as large as possible starting at (xorigin,yorigin).\r\n");
+    // SET XORIGIN -1 stores 65535, beyond the image like any origin at or past its width.
     const struct {
         const char* line;
-        int16_t x, y;
+        uint16_t x, y;
     } refused[] = {
-        {"clip 0 2", 0, 0}, {"clip 2 0", 0, 0}, {"clip -1 2", 0, 0}, {"clip 2 2", -1, 0}, {"clip 2 2", 0, -1},
-        {"clip 2 2", 7, 0}, {"clip 2 2", 0, 3}, {"clip", 7, 0},      {"clip", 0, 3},      {"clip", -5, -5},
+        {"clip 0 2", 0, 0},     {"clip 2 0", 0, 0},     {"clip -1 2", 0, 0}, {"clip 2 2", 65535, 0},
+        {"clip 2 2", 0, 65535}, {"clip 2 2", 7, 0},     {"clip 2 2", 0, 3},  {"clip", 7, 0},
+        {"clip", 0, 3},         {"clip", 65531, 65531},
     };
     for (const auto& c : refused) {
         g_settings.xOrigin = c.x;
