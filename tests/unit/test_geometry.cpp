@@ -388,10 +388,18 @@ TEST_F(GeometryTest, RescaleSizesAndWarnings) {
         uint16_t w, h;
         bool warns;
     } cases[] = {
-        {"rescale 2", 640, 400, false},       {"rescale 0.5", 160, 100, true},
-        {"rescale ? 100", 160, 100, true},    {"rescale 64 ?", 64, 40, true},
-        {"rescale 320 201", 320, 201, false}, {"rescale 400 100", 400, 100, true},
+        {"rescale 2", 640, 400, false},
+        {"rescale 0.5", 160, 100, true},
+        {"rescale ? 100", 160, 100, true},
+        {"rescale 64 ?", 64, 40, true},
+        {"rescale 320 201", 320, 201, false},
+        {"rescale 400 100", 400, 100, true},
         {"rescale 0.001", 0, 0, false},
+        // As the user reckons them, though none of these factors is a binary fraction.
+        {"rescale 0.7", 224, 140, true},
+        {"rescale 2.3", 736, 460, false},
+        {"rescale 1.15", 368, 230, false},
+        {"rescale 7e-1", 224, 140, true},
     };
     for (const auto& c : cases) {
         load(in);
