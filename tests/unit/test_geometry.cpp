@@ -193,18 +193,23 @@ TEST_F(GeometryTest, ClipCutsTheRectangleAndResetsTheOrigins) {
 
 // XORIGIN and YORIGIN hold columns and lines past 32767.
 TEST_F(GeometryTest, ClipFromOriginsPast32767) {
-    const Picture wide = ops_test::random_picture(40000, 2, 1, 33);
-    load(wide);
-    run("set xorigin 39990");
-    run("clip 5 1");
-    ASSERT_EQ(lastResult_, 0);
-    EXPECT_TRUE(current() == cut(wide, 39990, 0, 5, 1));
-    const Picture tall = ops_test::random_picture(2, 40000, 1, 34);
-    load(tall);
-    run("set yorigin 39000");
-    run("clip");
-    ASSERT_EQ(lastResult_, 0);
-    EXPECT_TRUE(current() == cut(tall, 0, 39000, 2, 1000));
+    const struct {
+        uint16_t width, height;
+        const char* setting;
+        const char* line;
+        int x, y, w, h;
+    } cases[] = {
+        {40000, 2, "set xorigin 39990", "clip 5 1", 39990, 0, 5, 1},
+        {2, 40000, "set yorigin 39000", "clip", 0, 39000, 2, 1000},
+    };
+    for (const auto& c : cases) {
+        const Picture in = ops_test::random_picture(c.width, c.height, 1, 33);
+        load(in);
+        run(c.setting);
+        run(c.line);
+        ASSERT_EQ(lastResult_, 0) << c.setting;
+        EXPECT_TRUE(current() == cut(in, c.x, c.y, c.w, c.h)) << c.setting;
+    }
 }
 
 TEST_F(GeometryTest, ClipMessagesAndRefusals) {

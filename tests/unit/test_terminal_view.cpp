@@ -4,21 +4,18 @@
 // resized terminal drawn again at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include "pty_session.h"
 
 namespace {
 
@@ -55,71 +52,41 @@ class TerminalViewTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
+        pty_.stop();
         fs::remove_all(dir_);
     }
 
     // keys: GX_KEYS, or nullptr to take the keys from the terminal. nonBlocking: the terminal's mode as
     // another program may have left it, so that writes find it full.
     void start(const Environment& env, const char* keys, bool nonBlocking = false) {
-        winsize size = kTerminalSize;
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        ASSERT_GE(pid_, 0);
-        if (pid_ > 0) return;
-        if (chdir(dir_.c_str()) != 0) _exit(126);
-        for (const char* name :
-             {"TMP", "GX_VIDEO", "GX_SCREENSHOT", "GX_ADAPTER", "GX_KEYS", "TERM", "COLORTERM",
-              "KITTY_WINDOW_ID", "TMUX", "VTE_VERSION", "TERM_PROGRAM", "WT_SESSION"})
-            unsetenv(name);
-        setenv("INIT", dir_.c_str(), 1); // no initialisation file is found
-        if (env.term) setenv("TERM", env.term, 1);
-        if (env.colorterm) setenv("COLORTERM", env.colorterm, 1);
-        if (keys) setenv("GX_KEYS", keys, 1);
-        if (nonBlocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-        execl(GX_GRADIX_BINARY, "gradix", "-S", "show.gx", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    // False once the terminal is gone (the program ended) or nothing came in time.
-    bool read_some(int timeoutMs) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return true;
-        char buf[65536];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        screen_.append(buf, static_cast<size_t>(n));
-        return true;
+        ASSERT_TRUE(pty_.start(&kTerminalSize, [&] {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            for (const char* name : {"TMP", "GX_VIDEO", "GX_SCREENSHOT", "GX_ADAPTER", "GX_KEYS", "TERM",
+                                     "COLORTERM", "KITTY_WINDOW_ID", "TMUX", "VTE_VERSION", "TERM_PROGRAM"})
+                unsetenv(name);
+            setenv("INIT", dir_.c_str(), 1); // no initialisation file is found
+            if (env.term) setenv("TERM", env.term, 1);
+            if (env.colorterm) setenv("COLORTERM", env.colorterm, 1);
+            if (keys) setenv("GX_KEYS", keys, 1);
+            if (nonBlocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+            execl(GX_GRADIX_BINARY, "gradix", "-S", "show.gx", static_cast<char*>(nullptr));
+        }));
     }
 
     // Reads until text has come after position from; its end, or npos.
     size_t expect(const std::string& text, size_t from) {
         const auto end = Clock::now() + kPatience;
-        while (screen_.find(text, from) == std::string::npos)
-            if (Clock::now() > end || !read_some(100)) return std::string::npos;
-        return screen_.find(text, from) + text.size();
+        while (pty_.screen.find(text, from) == std::string::npos)
+            if (Clock::now() > end || !pty_.read_some(100)) return std::string::npos;
+        return pty_.screen.find(text, from) + text.size();
     }
 
-    // Everything the program sends until it ends; its exit status, -1 when it did not end in time.
-    int finish() {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end && read_some(100)) {
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    int finish() { return pty_.wait_for_end(kPatience); }
 
-    bool sent(const std::string& text) const { return screen_.find(text) != std::string::npos; }
+    bool sent(const std::string& text) const { return pty_.screen.find(text) != std::string::npos; }
 
     fs::path dir_;
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string screen_;
+    PtySession pty_;
 };
 
 // Terminals without colour get plain characters, the picture drawn with letters and signs: not one escape
@@ -127,13 +94,12 @@ class TerminalViewTest : public ::testing::Test {
 TEST_F(TerminalViewTest, NoEscapeSequencesWhereThereIsNoColour) {
     for (const Environment env : {Environment{"dumb", nullptr}, Environment{nullptr, nullptr},
                                   Environment{"vt100", nullptr}, Environment{"xterm-mono", nullptr}}) {
-        screen_.clear();
         start(env, "ESC");
         ASSERT_EQ(finish(), 0) << (env.term ? env.term : "unset");
-        EXPECT_EQ(screen_.find('\x1b'), std::string::npos) << (env.term ? env.term : "unset");
+        EXPECT_EQ(pty_.screen.find('\x1b'), std::string::npos) << (env.term ? env.term : "unset");
         // A frame of the terminal's height less one row.
         size_t rows = 0;
-        for (const char c : screen_)
+        for (const char c : pty_.screen)
             rows += c == '\n';
         EXPECT_GE(rows, 23u) << (env.term ? env.term : "unset");
     }
@@ -156,7 +122,6 @@ TEST_F(TerminalViewTest, CharacterCellsInTheColoursTheTerminalHas) {
     for (const auto& c : cases) {
         const std::string name =
             std::string(c.env.term) + (c.env.colorterm ? " " : "") + (c.env.colorterm ? c.env.colorterm : "");
-        screen_.clear();
         start(c.env, "ESC");
         ASSERT_EQ(finish(), 0) << name;
         EXPECT_TRUE(sent("\x1b[?1049h")) << name;
@@ -176,17 +141,16 @@ TEST_F(TerminalViewTest, CharacterCellsInTheColoursTheTerminalHas) {
 // few colours needs only a few.
 TEST_F(TerminalViewTest, SixelsWithAPaletteOfThePicturesOwn) {
     for (const char* term : {"foot", "mlterm"}) {
-        screen_.clear();
         start({term, nullptr}, "ESC");
         ASSERT_EQ(finish(), 0) << term;
-        const size_t begin = screen_.find("\x1bP");
+        const size_t begin = pty_.screen.find("\x1bP");
         ASSERT_NE(begin, std::string::npos) << term;
-        const size_t end = screen_.find("\x1b\\", begin);
+        const size_t end = pty_.screen.find("\x1b\\", begin);
         ASSERT_NE(end, std::string::npos) << term;
         std::set<std::string> registers;
-        for (size_t at = screen_.find('#', begin); at < end; at = screen_.find('#', at + 1)) {
-            const size_t stop = screen_.find_first_not_of("0123456789;", at + 1);
-            const std::string definition = screen_.substr(at + 1, stop - at - 1);
+        for (size_t at = pty_.screen.find('#', begin); at < end; at = pty_.screen.find('#', at + 1)) {
+            const size_t stop = pty_.screen.find_first_not_of("0123456789;", at + 1);
+            const std::string definition = pty_.screen.substr(at + 1, stop - at - 1);
             if (definition.find(";2;") != std::string::npos) registers.insert(definition);
         }
         EXPECT_GT(registers.size(), 0u) << term;
@@ -200,31 +164,31 @@ TEST_F(TerminalViewTest, AFrameArrivesWholeOnATerminalThatIsSlowToRead) {
     start({"xterm-kitty", nullptr}, "ESC", true);
     usleep(300 * 1000);
     ASSERT_EQ(finish(), 0);
-    const size_t image = screen_.find("\x1b_G");
+    const size_t image = pty_.screen.find("\x1b_G");
     ASSERT_NE(image, std::string::npos);
-    const size_t last = screen_.find("\x1b_Gm=0", image);
+    const size_t last = pty_.screen.find("\x1b_Gm=0", image);
     ASSERT_NE(last, std::string::npos);
-    EXPECT_NE(screen_.find(kFrameEnd, last), std::string::npos);
+    EXPECT_NE(pty_.screen.find(kFrameEnd, last), std::string::npos);
 }
 
 // Waiting for a key, the picture is drawn again for the terminal's new size as soon as it changes.
 TEST_F(TerminalViewTest, AResizedTerminalIsDrawnAgainAtOnce) {
     start({"xterm-256color", nullptr}, nullptr);
     const size_t first = expect(kFrameEnd, 0);
-    ASSERT_NE(first, std::string::npos) << screen_;
+    ASSERT_NE(first, std::string::npos) << pty_.screen;
     const winsize larger{40, 120, 1200, 800};
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &larger), 0);
+    ASSERT_EQ(ioctl(pty_.master(), TIOCSWINSZ, &larger), 0);
     const size_t cleared = expect("\x1b[?2026h\x1b[2J", first);
     ASSERT_NE(cleared, std::string::npos) << "no new frame after the resize";
     const size_t second = expect(kFrameEnd, cleared);
     ASSERT_NE(second, std::string::npos);
     // Rows of character cells: the new frame fills the larger terminal.
     const auto rows = [&](size_t from, size_t to) {
-        return std::count(screen_.begin() + static_cast<long>(from), screen_.begin() + static_cast<long>(to),
-                          '\n');
+        return std::count(pty_.screen.begin() + static_cast<long>(from),
+                          pty_.screen.begin() + static_cast<long>(to), '\n');
     };
-    EXPECT_GT(rows(cleared, second), rows(screen_.rfind("\x1b[?2026h", first), first));
-    ASSERT_EQ(write(master_, "q", 1), 1);
+    EXPECT_GT(rows(cleared, second), rows(pty_.screen.rfind("\x1b[?2026h", first), first));
+    ASSERT_EQ(write(pty_.master(), "q", 1), 1);
     EXPECT_EQ(finish(), 0);
     EXPECT_TRUE(sent("\x1b[?1049l"));
 }
