@@ -31,6 +31,7 @@ TEST_P(PpmManifest, LoadsAsRecorded) {
     check_entry();
 }
 INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files("ppm")), entry_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PpmManifest); // no cases without the sample files
 
 // ---- reading ----
 
