@@ -87,7 +87,7 @@ void BM_LzwDecode(benchmark::State& state) {
     for (auto _ : state) {
         const int slot = fs_open(path.c_str(), g_buffer.data(), kStreamBufferBytes, 768, kReadMode);
         uint32_t lines = 0;
-        const int rc = lzw_decode(&d, slot, line.data(), kWidth, count_line, &lines);
+        const int rc = lzw_decode(&d, slot, line.data(), kWidth, kHeight, count_line, &lines);
         fs_close(slot);
         if (rc != 0 || lines != kHeight) state.SkipWithError("decoded the wrong number of lines");
     }

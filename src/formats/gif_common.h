@@ -1,13 +1,8 @@
-// What the GIF reader and writer share: the interlace pass table and the order it gives the rows, and the
-// placing of their working records in the arena.
+// What the GIF reader and writer share: the interlace pass table and the order it gives the rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-
-#include "core/arena.h"
 
 struct InterlacePass {
     uint16_t firstRow;
@@ -48,13 +43,3 @@ static_assert(interlace_position(0, 9) == 0 && interlace_position(8, 9) == 1 &&
 static_assert(interlace_position(2, 9) == 3 && interlace_position(6, 9) == 4 &&
               interlace_position(1, 9) == 5);
 static_assert(interlace_position(7, 9) == 8);
-
-// The arena hands out even addresses only, and the working records hold pointers and 32-bit numbers: each is
-// placed on its own alignment inside a block a little larger, value-initialised. nullptr when memory is
-// short.
-template <class T> T* arena_record() {
-    size_t room = sizeof(T) + alignof(T);
-    void* block = mem_alloc(room);
-    if (!block) return nullptr;
-    return new (std::align(alignof(T), sizeof(T), block, room)) T{};
-}

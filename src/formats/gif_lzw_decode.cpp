@@ -89,13 +89,17 @@ void skip_sub_blocks(LzwCodeReader& r) {
 struct LineOutput {
     uint8_t* line;
     uint32_t width;
+    uint32_t linesLeft; // lines the image still needs
     LzwLineSink sink;
     void* context;
 };
 
+// Not a result code: the image's last line has gone out.
+constexpr int kImageComplete = -1;
+
 // A string that reaches the end of the line, from column pos: copied out piece by piece, handing each
-// complete line on.
-int put_across(const LineOutput& out, uint32_t pos, const uint8_t* string, uint32_t length) {
+// complete line on. Pixels beyond the image's last line belong to no row and are dropped.
+int put_across(LineOutput& out, uint32_t pos, const uint8_t* string, uint32_t length) {
     while (length > 0) {
         const uint32_t room = out.width - pos;
         const uint32_t n = length < room ? length : room;
@@ -107,6 +111,7 @@ int put_across(const LineOutput& out, uint32_t pos, const uint8_t* string, uint3
         pos = 0;
         const int rc = out.sink(out.context);
         if (rc) return rc;
+        if (--out.linesLeft == 0) return kImageComplete;
     }
     return kOk;
 }
@@ -139,7 +144,8 @@ inline void make_entry(LzwDecoder& d, uint32_t next, uint32_t previous, uint8_t 
 
 } // namespace
 
-int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSink sink, void* context) {
+int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, uint32_t height, LzwLineSink sink,
+               void* context) {
     const int size = fs_getc(slot);
     if (size < 0) return kErrEof;
     const uint32_t m = static_cast<uint32_t>(size);
@@ -150,7 +156,7 @@ int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSi
     reader.slot = slot;
     reader.ended = false;
     CodeBits in{};
-    const LineOutput out{line, width, sink, context};
+    LineOutput out{line, width, height, sink, context};
     for (uint32_t pixel = 0; pixel < clearCode; ++pixel) {
         d->length[pixel] = 1;
         d->head[pixel] = pixel;
@@ -203,9 +209,11 @@ int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSi
         }
         write_string(*d, code, d->string);
         const int rc = put_across(out, pos, d->string, length);
+        if (rc == kImageComplete) break;
         if (rc) return rc;
         pos = (pos + length) % width;
     }
+    // Whatever follows the end code or the image's last pixel, a stray code included, is no pixel of it.
     skip_sub_blocks(reader);
     return kOk;
 }

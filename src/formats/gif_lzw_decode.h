@@ -31,9 +31,10 @@ struct LzwDecoder {
 // Receives each complete line; a nonzero result ends the decoding with it.
 using LzwLineSink = int (*)(void* context);
 
-// Decodes one raster from a read slot into line, calling sink after every width pixels (width at least 1).
-// Returns 0 when the image's data ends (an end code, or no whole code left), 4 when the file ends before the
-// minimum code size, 5 for a minimum code size outside 2 to 8 or a code above the next free one, or the
-// sink's result.
-[[nodiscard]] int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, LzwLineSink sink,
-                             void* context);
+// Decodes one raster from a read slot into line, calling sink after every width pixels (width at least 1),
+// height times at most: once the image is complete, the rest of its data is passed over to its end without
+// being decoded. Returns 0 when the image is complete or its data ends (an end code, or no whole code left),
+// 4 when the file ends before the minimum code size, 5 for a minimum code size outside 2 to 8 or a code above
+// the next free one before the image is complete, or the sink's result.
+[[nodiscard]] int lzw_decode(LzwDecoder* d, int slot, uint8_t* line, uint32_t width, uint32_t height,
+                             LzwLineSink sink, void* context);

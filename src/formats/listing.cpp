@@ -10,110 +10,28 @@
 
 namespace {
 
-constexpr long kHeaderBytes = 1024;
-
-// Kind 0 lists every file; kinds 1 to 6 are the formats of the table, in table order.
-constexpr int kKindTarga = 1;
-constexpr int kKindGif = 3;
-
-struct Entry {
-    char stem[9]; // the name up to its first ".", as the lines show it
-    long kilobytes;
-    const uint8_t* header;
-    long length; // header bytes read; the rest of the header buffer is zero
-};
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-bool is_white(uint8_t c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool is_digit(uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-
-// Targa header: width at 12, height at 14, pixel depth at 16; the contents are not checked.
-void describe_targa(const Entry& e) {
-    const uint16_t width = le16(e.header + 12);
-    const uint16_t height = le16(e.header + 14);
-    const uint8_t depth = e.header[16];
-    if (depth == 8) {
-        con_print("%-8.8s%4ux%4ux 256/ 256%5ldk %1s", e.stem, width, height, e.kilobytes, " ");
-        return;
-    }
-    const char* label = depth == 16 ? "32k" : "16M";
-    con_print("%-8.8s%4ux%4ux%4s/%4s%5ldk %1s", e.stem, width, height, label, label, e.kilobytes, " ");
-}
-
-// A PPM header number: white space and "#" comments skipped, the first character taken as a digit whatever it
-// is, then digits while they follow. Reading stops at the end of the bytes read.
-uint16_t ppm_number(const Entry& e, long* at) {
-    long i = *at;
-    while (i < e.length && (is_white(e.header[i]) || e.header[i] == '#')) {
-        if (e.header[i] != '#') {
-            ++i;
-            continue;
-        }
-        while (i < e.length && e.header[i] != '\n')
-            ++i;
-        ++i;
-    }
-    uint16_t value = 0;
-    if (i < e.length) value = static_cast<uint16_t>(e.header[i++] - '0');
-    while (i < e.length && is_digit(e.header[i]))
-        value = static_cast<uint16_t>(value * 10 + (e.header[i++] - '0'));
-    *at = i;
-    return value;
-}
-
-void describe_ppm(const Entry& e) {
-    static constexpr const char* kTypes[] = {"AscBit", "AscGry", "AscCol", "BinBit", "BinGry", "BinCol"};
-    const uint8_t type = e.header[1];
-    const char* text = type >= '1' && type <= '6' ? kTypes[type - '1'] : "??????";
-    long at = 2;
-    const uint16_t width = ppm_number(e, &at);
-    const uint16_t height = ppm_number(e, &at);
-    con_print("%-8.8s%7s%5ux%4u%5ldk%6s", e.stem, text, width, height, e.kilobytes, " ");
-}
-
-// GIF logical screen: width at 6, height at 8, packed fields at 10 (bits 0-2 colour table size, 4-6
-// resolution).
-void describe_gif(const Entry& e) {
-    static constexpr const char* kResolutions[] = {"8", "64", "512", "4k", "32k", "256k", "2M", "16M"};
-    if (e.length < 3 || std::memcmp(e.header, "GIF", 3) != 0) return;
-    const uint8_t packed = e.header[10];
-    const int colours = 1 << ((packed & 7) + 1);
-    con_print("%-8.8s%4ux%4ux%4d/%4s%5ldk %1s", e.stem, le16(e.header + 6), le16(e.header + 8), colours,
-              kResolutions[(packed & 112) / 16], e.kilobytes, " ");
-}
-
-using Describe = void (*)(const Entry&);
-
-// Indexed by listing kind; kinds without header facts (nullptr) show the entry's name alone.
-constexpr Describe kDescriptions[kFormatCount + 1] = {
-    nullptr, describe_targa, describe_ppm, describe_gif, nullptr, nullptr, nullptr,
-};
-
-int listing_kind(const char* command) {
-    if (command[0] == 'G') return kKindGif;
-    if (command[0] == 'T') return kKindTarga;
-    return current_format_index() + 1;
+// Which row a listing describes its entries by: DIR the one FILEFORMAT names, GDIR and TDIR their own;
+// nullptr lists every file by name.
+const FormatEntry* listing_format(const char* command) {
+    if (command[0] == 'G') return format_named("GIF");
+    if (command[0] == 'T') return format_named("TARGA");
+    return current_format();
 }
 
 // Reads the start of the file into the zeroed header buffer; false when it cannot be opened or read.
 bool read_header(const char* path, uint8_t* header, long* length) {
-    std::memset(header, 0, kHeaderBytes);
+    std::memset(header, 0, kDirHeaderBytes);
     const int handle = dos_open_read(path);
     if (handle <= 0) return false;
-    *length = dos_read(handle, header, kHeaderBytes);
+    *length = dos_read(handle, header, kDirHeaderBytes);
     dos_close(handle);
     return *length > 0;
 }
 
-void describe(int kind, const char* prefix, const DosFindRecord& rec, uint8_t* header) {
-    if (!kDescriptions[kind]) {
+// A row without a description shows the name alone; one with a signature describes only the files that
+// carry it. A file that cannot be read leaves its place empty.
+void describe(const FormatEntry* format, const char* prefix, const DosFindRecord& rec, uint8_t* header) {
+    if (!format || !format->describe) {
         con_print("%-32.32s", rec.name);
         return;
     }
@@ -124,16 +42,18 @@ void describe(int kind, const char* prefix, const DosFindRecord& rec, uint8_t* h
     if (prefixLength + nameLength >= kPathMax) return;
     std::memcpy(path, prefix, prefixLength);
     std::memcpy(path + prefixLength, rec.name, nameLength + 1);
-    Entry e{};
+    DirEntry e{};
     if (!read_header(path, header, &e.length)) return;
+    if (format->signature && !format->signature(header, e.length)) return;
     e.header = header;
-    size_t n = 0;
-    while (n < sizeof e.stem - 1 && rec.name[n] && rec.name[n] != '.') {
-        e.stem[n] = rec.name[n];
-        ++n;
-    }
+    char stem[9] = {}; // the name up to its first ".", as the lines show it
+    for (size_t n = 0; n < sizeof stem - 1 && rec.name[n] && rec.name[n] != '.'; ++n)
+        stem[n] = rec.name[n];
+    e.stem = stem;
     e.kilobytes = static_cast<long>((uint64_t{rec.size} + 512) / 1024);
-    kDescriptions[kind](e);
+    char line[128];
+    format->describe(e, line, sizeof line);
+    con_print("%s", line);
 }
 
 // The text up to and including the last ":", "/" or "\\" (empty when there is none).
@@ -167,10 +87,10 @@ bool start_search(const char* target, const char* extension, char* prefix, DosFi
 } // namespace
 
 int cmd_dir(int argc, CommandArg* argv) {
-    const int kind = listing_kind(argv[0].text);
-    auto* header = static_cast<uint8_t*>(mem_alloc(kHeaderBytes));
+    const FormatEntry* format = listing_format(argv[0].text);
+    auto* header = static_cast<uint8_t*>(mem_alloc(kDirHeaderBytes));
     if (!header) return kErrMemory;
-    const char* extension = kind == 0 ? "*" : kFormatTable[kind - 1].extension;
+    const char* extension = format ? format->extension : "*";
     const char* target = argc < 2 ? g_settings.picDir : argv[1].text;
     if (argc > 2) warn(kWarnArgsIgnored);
     // Room for the target, a "/" and the pattern "*." + extension; nothing longer can be found.
@@ -183,7 +103,7 @@ int cmd_dir(int argc, CommandArg* argv) {
     }
     int count = 0;
     do {
-        describe(kind, prefix, rec, header);
+        describe(format, prefix, rec, header);
         ++count;
         con_print(count & 1 ? "    " : "\r\n");
     } while (dos_find_next(&rec) == 0);

@@ -1,13 +1,10 @@
-// Rows of whole pixels moved between a file slot and the plane lines of an image, and the plane streams of
-// one image opened together. Shared by the Targa and PPM readers and writers.
+// Rows of whole pixels moved between a file slot and the plane lines of an image: the spreaders and gatherers
+// of the Targa and PPM codecs, and the loops that move a row in pieces of a record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "store/image.h"
-#include "store/plane_stream.h"
 
 // Spreads count file pixels, stored one after another, into the plane lines from column x on. A whole piece
 // goes per call, so that the loop over its pixels is the spreader's own and can run as vector instructions.
@@ -103,20 +100,3 @@ GX_SHUFFLE_CLONES inline void gather_bgr(const uint8_t* const* lines, uint32_t x
                                  uint8_t* const* lines);
 [[nodiscard]] int write_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelGather gather,
                                   const uint8_t* const* lines);
-
-struct PlaneSet {
-    PlaneStream* streams[3];
-    uint8_t* lines[3]; // each plane's current line: read, or to be written
-    int planes;
-};
-// Opens a stream on every plane of img: 0, or 3 when one cannot be opened.
-[[nodiscard]] int planes_open(PlaneSet* set, const ImageBuffer& img, int mode);
-// Reads the next line of every plane: 0, or 4 when one cannot be read.
-[[nodiscard]] int planes_read_row(PlaneSet* set);
-// Writes the lines of every plane: 0, or 3 when a plane file takes nothing.
-[[nodiscard]] int planes_write_row(PlaneSet* set);
-void planes_close(PlaneSet* set);
-
-// The largest value in the first plane of img, for writers whose colour table must reach every index:
-// 0, 3 when the plane cannot be opened, 4 when a line cannot be read.
-[[nodiscard]] int plane_largest_sample(const ImageBuffer& img, uint8_t* largest);

@@ -2,46 +2,66 @@
 
 #include <cstring>
 
-#include "core/arena.h"
 #include "core/console.h"
-#include "core/settings.h"
 #include "formats/pixel_rows.h"
 #include "store/file_slot.h"
 #include "store/image.h"
-#include "store/point_state.h"
 
 namespace {
 
-// One file buffer: 8,192 bytes of buffering and a record of 6,144, the largest block moved at once.
-constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
-constexpr int32_t kRecord = 6144;
 constexpr uint32_t kMaxSize = 65535;
 // Numbers saturate here: far above any size or sample this reader keeps, and far below overflow.
 constexpr uint32_t kNumberLimit = 1000000000;
 
 // The facts of each type digit. Plain files write every pixel of a row but the last with `piece`, breaking
-// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`.
+// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`. The bit
+// maps are listed by DIR but not read (no planes).
 struct PpmType {
     int digit;
+    const char* label; // DIR's name of the type
     uint8_t planes;
     bool plain;
-    PixelSpread spread; // raw: a file pixel into the plane lines
-    PixelGather gather; // raw: the plane lines into a file pixel
-    const char* piece;
-    const char* lastPiece;
-    int lineLimit;
+    PixelSpread spread = nullptr; // raw: a file pixel into the plane lines
+    PixelGather gather = nullptr; // raw: the plane lines into a file pixel
+    const char* piece = nullptr;
+    const char* lastPiece = nullptr;
+    int lineLimit = 0;
 };
 
 constexpr PpmType kPpmTypes[] = {
-    {2, 1, true, spread_plane<1>, gather_plane, "%d ", "%d\n\n", 70},
-    {3, 3, true, spread_rgb, gather_rgb, "%d %d %d ", "%d %d %d\n\n", 60},
-    {5, 1, false, spread_plane<1>, gather_plane, nullptr, nullptr, 0},
-    {6, 3, false, spread_rgb, gather_rgb, nullptr, nullptr, 0},
+    {.digit = 1, .label = "AscBit", .planes = 0, .plain = true},
+    {.digit = 2,
+     .label = "AscGry",
+     .planes = 1,
+     .plain = true,
+     .spread = spread_plane<1>,
+     .gather = gather_plane,
+     .piece = "%d ",
+     .lastPiece = "%d\n\n",
+     .lineLimit = 70},
+    {.digit = 3,
+     .label = "AscCol",
+     .planes = 3,
+     .plain = true,
+     .spread = spread_rgb,
+     .gather = gather_rgb,
+     .piece = "%d %d %d ",
+     .lastPiece = "%d %d %d\n\n",
+     .lineLimit = 60},
+    {.digit = 4, .label = "BinBit", .planes = 0, .plain = false},
+    {.digit = 5,
+     .label = "BinGry",
+     .planes = 1,
+     .plain = false,
+     .spread = spread_plane<1>,
+     .gather = gather_plane},
+    {.digit = 6, .label = "BinCol", .planes = 3, .plain = false, .spread = spread_rgb, .gather = gather_rgb},
 };
 
+// nullptr for a digit of no type, or of a type this reader refuses.
 const PpmType* type_for_digit(int c) {
     for (const PpmType& t : kPpmTypes)
-        if (c == '0' + t.digit) return &t;
+        if (c == '0' + t.digit) return t.planes ? &t : nullptr;
     return nullptr;
 }
 
@@ -94,6 +114,10 @@ int read_number(int slot, uint32_t* value) {
     return kOk;
 }
 
+struct PpmWriter {
+    const PpmType* type;
+};
+
 struct PpmReader {
     int slot;
     const PpmType* type;
@@ -144,25 +168,13 @@ int read_plain_row(const PpmReader& r, uint8_t* const* lines) {
     return kOk;
 }
 
-int read_rows(const PpmReader& r, PlaneSet& planes) {
-    for (uint32_t row = 0; row < r.height; ++row) {
-        const int rc = r.type->plain
-                           ? read_plain_row(r, planes.lines)
-                           : read_pixel_row(r.slot, r.width, r.type->planes, r.type->spread, planes.lines);
-        if (rc) return rc;
-        if (planes_write_row(&planes)) return kErrFileIo;
-        show_progress(row);
-    }
-    return kOk;
-}
-
 // Formats one pixel of a plain row in the slot's write area; the length of its text.
 long format_plain_pixel(int slot, const char* format, const uint8_t* const* lines, uint32_t x, int planes) {
     char* out = reinterpret_cast<char*>(fs_current(slot));
     if (planes == 1)
-        buf_print(out, kRecord, format, lines[0][x]);
+        buf_print(out, kFormatRecord, format, lines[0][x]);
     else
-        buf_print(out, kRecord, format, lines[0][x], lines[1][x], lines[2][x]);
+        buf_print(out, kFormatRecord, format, lines[0][x], lines[1][x], lines[2][x]);
     return static_cast<long>(std::strlen(out));
 }
 
@@ -185,93 +197,92 @@ int write_plain_row(int slot, const PpmType& type, const uint8_t* const* lines, 
     return kOk;
 }
 
-// Rows go out in stored order; the raster direction is not recorded, so a bottom-up image is written bottom
-// row first.
-int write_rows(int slot, const PpmType& type, PlaneSet& planes, const ImageBuffer& img) {
-    for (uint32_t row = 0; row < img.height; ++row) {
-        if (planes_read_row(&planes)) return kErrEof;
-        const int rc = type.plain ? write_plain_row(slot, type, planes.lines, img.width)
-                                  : write_pixel_row(slot, img.width, type.planes, type.gather, planes.lines);
-        if (rc) return rc;
-        show_progress(row);
-    }
-    return kOk;
-}
-
 // Sizes are printed unsigned: a width above 32,767 must not come out negative.
 int write_header(int slot, const PpmType& type, const ImageBuffer& img) {
     char* out = reinterpret_cast<char*>(fs_current(slot));
-    buf_print(out, kRecord, "P%1d\n%u %u\n255\n", type.digit, img.width, img.height);
+    buf_print(out, kFormatRecord, "P%1d\n%u %u\n255\n", type.digit, img.width, img.height);
     const long n = static_cast<long>(std::strlen(out));
     return fs_write(slot, n) == n ? kOk : kErrFileIo;
 }
 
 } // namespace
 
-int ppm_load(int argc, CommandArg* argv) {
-    if (argc < 2) {
-        con_print("Syntax is LOAD <filename>\n");
-        return kOk;
-    }
-    if (argc > 2) warn(kWarnArgsIgnored);
-    void* buffer = mem_alloc(kSlotBuffer + kRecord);
-    if (!buffer) return kErrMemory;
-    const char* path = build_path(g_settings.picDir, argv[1].text, "PPM");
-    con_print("Reading %s...\r\n", path);
-    PpmReader r{};
-    r.slot = fs_open(path, buffer, kSlotBuffer, kRecord, kReadMode);
-    if (r.slot < 0) return kErrNotFound;
-    int rc = read_header(r);
+int ppm_read_header(LoadJob& job) {
+    PpmReader* r = arena_record<PpmReader>();
+    if (!r) return kErrMemory;
+    job.state = r;
+    r->slot = job.slots[0];
+    const int rc = read_header(*r);
     if (rc) return rc;
-    rc = rotate_buffers();
-    if (rc) return rc;
-    ImageBuffer& img = img_new();
-    img.flags = 0;
-    img.planes = r.type->planes;
-    img.width = static_cast<uint16_t>(r.width);
-    img.height = static_cast<uint16_t>(r.height);
-    PlaneSet planes;
-    rc = planes_open(&planes, img, kWriteMode);
-    if (rc) return rc;
-    rc = read_rows(r, planes);
-    if (rc) return rc;
-    fs_close(r.slot);
-    planes_close(&planes);
-    con_print("\rDone.    \r\n");
+    job.header =
+        ImageHeader{static_cast<uint16_t>(r->width), static_cast<uint16_t>(r->height), r->type->planes, 0};
     return kOk;
 }
 
-int ppm_save(int argc, CommandArg* argv) {
-    if (g_point.transformPending) return kErrPending;
-    const ImageBuffer& img = img_new();
-    if (img.planes == 0) return kErrEmpty;
-    if (img.flags & kFlagMapped) {
-        con_print("PPM format does not support mapped images.\n");
-        return kOk;
+int ppm_read_row(LoadJob& job, uint8_t* const* lines) {
+    const PpmReader& r = *static_cast<const PpmReader*>(job.state);
+    if (r.type->plain) return read_plain_row(r, lines);
+    return read_pixel_row(r.slot, r.width, r.type->planes, r.type->spread, lines);
+}
+
+const char* ppm_refuse(const ImageBuffer& img) {
+    return (img.flags & kFlagMapped) ? "PPM format does not support mapped images.\n" : nullptr;
+}
+
+// A third argument beginning with A asks for the plain format.
+int ppm_parse_save_options(int argc, CommandArg* argv, SaveJob& job) {
+    job.options.plain = argc > 2 && argv[2].text[0] == 'A';
+    PpmWriter* w = arena_record<PpmWriter>();
+    if (!w) return kErrMemory;
+    job.state = w;
+    w->type = type_for_image(job.image->planes, job.options.plain);
+    return w->type ? kOk : kErrAssert;
+}
+
+int ppm_write_header(SaveJob& job) {
+    return write_header(job.slot, *static_cast<const PpmWriter*>(job.state)->type, *job.image);
+}
+
+// The file has no raster direction: the driver hands the rows over top row first.
+int ppm_write_row(SaveJob& job, const uint8_t* const* lines) {
+    const PpmType& type = *static_cast<const PpmWriter*>(job.state)->type;
+    const uint32_t width = job.image->width;
+    if (type.plain) return write_plain_row(job.slot, type, lines, width);
+    return write_pixel_row(job.slot, width, type.planes, type.gather, lines);
+}
+
+namespace {
+
+// The numbers of DIR's line, from the header bytes: white space and "#" comments skipped, the first character
+// taken as a digit whatever it is, then digits while they follow. Reading stops at the end of the bytes.
+uint16_t listed_number(const DirEntry& e, long* at) {
+    long i = *at;
+    while (i < e.length && (is_space(e.header[i]) || e.header[i] == '#')) {
+        if (e.header[i] != '#') {
+            ++i;
+            continue;
+        }
+        while (i < e.length && e.header[i] != '\n')
+            ++i;
+        ++i;
     }
-    if (argc > 3) warn(kWarnArgsIgnored);
-    if (argc < 2) {
-        con_print("Syntax is SAVE <filename> [ASCII]\n");
-        return kOk;
-    }
-    const PpmType* type = type_for_image(img.planes, argc > 2 && argv[2].text[0] == 'A');
-    if (!type) return kErrAssert;
-    const char* path = build_path(g_settings.picDir, argv[1].text, "PPM");
-    con_print("Writing %s...\r\n", path);
-    void* buffer = mem_alloc(kSlotBuffer + kRecord);
-    if (!buffer) return kErrMemory;
-    const int slot = fs_open(path, buffer, kSlotBuffer, kRecord, kWriteMode);
-    if (slot < 0) return kErrFileIo;
-    PlaneSet planes;
-    int rc = planes_open(&planes, img, kReadMode);
-    if (rc) return rc;
-    rc = write_header(slot, *type, img);
-    if (rc) return rc;
-    rc = write_rows(slot, *type, planes, img);
-    if (rc) return rc;
-    planes_close(&planes);
-    // The last buffer reaches the disk only when the file is closed; a loss then fails the save as well.
-    if (fs_close(slot) < 0) return kErrFileIo;
-    con_print("\rDone.    \r\n");
-    return kOk;
+    uint16_t value = 0;
+    if (i < e.length) value = static_cast<uint16_t>(e.header[i++] - '0');
+    while (i < e.length && is_digit(e.header[i]))
+        value = static_cast<uint16_t>(value * 10 + (e.header[i++] - '0'));
+    *at = i;
+    return value;
+}
+
+} // namespace
+
+// The type from the digit at offset 1 (the byte before it is not examined), then width and height.
+void ppm_describe(const DirEntry& e, char* text, size_t size) {
+    const char* label = "??????";
+    for (const PpmType& t : kPpmTypes)
+        if (e.header[1] == '0' + t.digit) label = t.label;
+    long at = 2;
+    const uint16_t width = listed_number(e, &at);
+    const uint16_t height = listed_number(e, &at);
+    buf_print(text, size, "%-8.8s%7s%5ux%4u%5ldk%6s", e.stem, label, width, height, e.kilobytes, " ");
 }

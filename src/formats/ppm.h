@@ -1,7 +1,16 @@
-// Portable grey and pixel maps (P2, P3, P5, P6): the loader and saver of the PPM format row.
+// Portable grey and pixel maps (P2, P3, P5, P6): the codec of the PPM row.
 #pragma once
 
-#include "core/command.h"
+#include "formats/codec.h"
 
-int ppm_load(int argc, CommandArg* argv);
-int ppm_save(int argc, CommandArg* argv);
+// "P", the type digit, width, height and maximum: 0, 4 when the file ends in them, 6 for a type or number
+// this reader refuses.
+[[nodiscard]] int ppm_read_header(LoadJob& job);
+[[nodiscard]] int ppm_read_row(LoadJob& job, uint8_t* const* lines);
+
+const char* ppm_refuse(const ImageBuffer& image); // mapped images have no PPM type
+[[nodiscard]] int ppm_parse_save_options(int argc, CommandArg* argv, SaveJob& job);
+[[nodiscard]] int ppm_write_header(SaveJob& job);
+[[nodiscard]] int ppm_write_row(SaveJob& job, const uint8_t* const* lines);
+
+void ppm_describe(const DirEntry& entry, char* text, size_t size);

@@ -1,27 +1,14 @@
-// Raw planes: one headerless file per colour plane (RLOAD, RSAVE), and the line copy the simple loaders
-// share.
+// Headerless plane files: RAW (RLOAD, RSAVE), a file per plane, and IP, every plane in turn in one file.
+// Neither says its size: a load takes width, height and planes from the command.
 #pragma once
 
-#include <cstdint>
+#include "formats/codec.h"
 
-#include "core/command.h"
-
-int raw_load(int argc, CommandArg* argv);
-int raw_save(int argc, CommandArg* argv);
-
-// Width, height and plane count given on a command line: name, width, height, optional COLOR or MONO.
-struct RawGeometry {
-    uint16_t width;
-    uint16_t height;
-    uint8_t planes;
-};
-// Reads arguments 2 to 4 into g; 0, or 9 for a size outside 1..65535.
-[[nodiscard]] int raw_geometry(int argc, CommandArg* argv, RawGeometry* g);
-
-// Rotates the buffers and gives NEW the geometry, top-down and not mapped; the rotation's code.
-[[nodiscard]] int raw_begin_image(const RawGeometry& g);
-
-// Copies NEW's height lines of plane p from a read slot whose records hold at least NEW's width.
-// wholeLines: a short line returns 4 and a write result other than the width (out of space too) returns 3;
-// otherwise only a line of which nothing could be read (4) or an unusable stream (3) stops the copy.
-[[nodiscard]] int raw_copy_plane(int slot, int plane, bool wholeLines);
+// NEW's header from the command's geometry, top-down and not mapped.
+[[nodiscard]] int raw_read_header(LoadJob& job);
+// One line of the plane in turn, from that plane's file (RAW) or the one file (IP). A line of which nothing
+// can be read ends the load (4); one that ends early is taken whole, its missing bytes zeros.
+[[nodiscard]] int raw_read_row(LoadJob& job, uint8_t* const* lines);
+[[nodiscard]] int ip_read_row(LoadJob& job, uint8_t* const* lines);
+// One line into the plane's file: 0, or 3 when the file takes less.
+[[nodiscard]] int raw_write_row(SaveJob& job, const uint8_t* const* lines);

@@ -1,49 +1,162 @@
 #include "formats/registry.h"
 
-#include "core/console.h"
+#include <cstring>
+
 #include "core/settings.h"
+#include "formats/format_driver.h"
 #include "formats/gif.h"
-#include "formats/ip.h"
 #include "formats/ppm.h"
 #include "formats/raw.h"
 #include "formats/rix.h"
 #include "formats/targa.h"
-#include "store/image.h"
-#include "store/point_state.h"
 
 namespace {
 
-// The saver of the formats that are read only: says so, and reports what a real saver would refuse.
-int save_not_implemented(int, CommandArg*) {
-    con_print("Sorry, this file operation is not implemented.\n");
-    if (g_point.transformPending) return kErrPending;
-    if (img_new().planes == 0) return kErrEmpty;
-    return kOk;
-}
+constexpr FormatEntry kTarga = {
+    .name = "TARGA",
+    .extension = "TGA",
+    .load = {.syntax = "Syntax is [T]LOAD <filename>\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = tga_read_header,
+             .readRow = tga_read_row},
+    .save = {.syntax = "Syntax is [T]SAVE <filename> [<bits>] [COMPRESSED]\n",
+             .maxArgs = 4,
+             .parseOptions = tga_parse_save_options,
+             .prepare = tga_prepare_save,
+             .writeHeader = tga_write_header,
+             .writeRow = tga_write_row},
+    .describe = tga_describe,
+};
+
+constexpr FormatEntry kPpm = {
+    .name = "PPM",
+    .extension = "PPM",
+    .load = {.syntax = "Syntax is LOAD <filename>\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = ppm_read_header,
+             .readRow = ppm_read_row},
+    .save = {.syntax = "Syntax is SAVE <filename> [ASCII]\n",
+             .maxArgs = 3,
+             .refuse = ppm_refuse,
+             .parseOptions = ppm_parse_save_options,
+             .writeHeader = ppm_write_header,
+             .writeRow = ppm_write_row,
+             .topRowFirst = true},
+    .describe = ppm_describe,
+};
+// Interlacing and several images are the codec's own; the driver sees rows in storage order.
+constexpr FormatEntry kGif = {
+    .name = "GIF",
+    .extension = "GIF",
+    .load = {.syntax = "Syntax is [G]LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = gif_read_header,
+             .readRaster = gif_read_raster},
+    .save = {.syntax = "Syntax is [G]SAVE <filename> [INTERLACE].\r\n",
+             .maxArgs = 3,
+             .refuse = gif_refuse,
+             .parseOptions = gif_parse_save_options,
+             .prepare = gif_prepare_save,
+             .writeHeader = gif_write_header,
+             .writeRaster = gif_write_raster,
+             .finish = gif_finish_save,
+             .release = gif_release_save},
+    .habits = {.namesAfterOpening = true},
+    .signature = gif_signature,
+    .describe = gif_describe,
+};
+constexpr FormatEntry kRix = {
+    .name = "RIX256",
+    .extension = "VMG",
+    .load = {.syntax = "Syntax is LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = rix_read_header,
+             .readRow = rix_read_row},
+    .habits = {.namesAfterOpening = true, .quiet = true},
+};
+
+constexpr const char* kRawPlaneExtensions[3] = {"R8", "G8", "B8"};
+
+// RSAVE has always looked at its arguments first and reported a file it cannot create as not found.
+constexpr FormatEntry kRaw = {
+    .name = "RAW",
+    .extension = "R8",
+    .planeExtensions = kRawPlaneExtensions,
+    .order = PlaneOrder::kPlanesInTurn,
+    .load = {.syntax = "Syntax is [R]LOAD <filename> <width> <height> [COLOR | MONO].\r\n",
+             .minArgs = 4,
+             .maxArgs = 5,
+             .takesGeometry = true,
+             .readHeader = raw_read_header,
+             .readRow = raw_read_row},
+    .save = {.syntax = "Syntax is [R]SAVE <filename>.\r\n", .maxArgs = 2, .writeRow = raw_write_row},
+    .habits = {.typedName = true, .quiet = true, .argumentsFirst = true, .createFailure = kErrNotFound},
+};
+
+constexpr FormatEntry kIp = {
+    .name = "IP",
+    .extension = "IP",
+    .order = PlaneOrder::kPlanesInTurn,
+    .load = {.syntax = "Syntax is LOAD <filename> <width> <height> [COLOR | MONO].\r\n",
+             .minArgs = 4,
+             .maxArgs = 5,
+             .takesGeometry = true,
+             .readHeader = raw_read_header,
+             .readRow = ip_read_row},
+    .habits = {.namesAfterOpening = true, .quiet = true},
+};
 
 } // namespace
 
 // Table order decides the prefix lookup of FILEFORMAT: R selects RIX256, not RAW.
-const FormatEntry kFormatTable[kFormatCount] = {
-    {"TARGA", tga_load, tga_save, "TGA"}, {"PPM", ppm_load, ppm_save, "PPM"},
-    {"GIF", gif_load, gif_save, "GIF"},   {"RIX256", rix_load, save_not_implemented, "VMG"},
-    {"RAW", raw_load, raw_save, "R8"},    {"IP", ip_load, save_not_implemented, "IP"},
-};
+const FormatEntry kFormatTable[kFormatCount] = {kTarga, kPpm, kGif, kRix, kRaw, kIp};
 
-int current_format_index() {
-    for (int i = 0; i < kFormatCount; ++i)
-        if (name_begins_with(kFormatTable[i].name, g_settings.fileFormat)) return i;
-    return -1;
+const FormatEntry* current_format() {
+    for (const FormatEntry& f : kFormatTable)
+        if (name_begins_with(f.name, g_settings.fileFormat)) return &f;
+    return nullptr;
+}
+
+const FormatEntry* format_named(const char* name) {
+    for (const FormatEntry& f : kFormatTable)
+        if (std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
 }
 
 int cmd_load(int argc, CommandArg* argv) {
-    const int index = current_format_index();
-    if (index < 0) return kErrFormat;
-    return kFormatTable[index].loader(argc, argv);
+    const FormatEntry* format = current_format();
+    return format ? format_load(*format, argc, argv) : kErrFormat;
 }
 
 int cmd_save(int argc, CommandArg* argv) {
-    const int index = current_format_index();
-    if (index < 0) return kErrFormat;
-    return kFormatTable[index].saver(argc, argv);
+    const FormatEntry* format = current_format();
+    return format ? format_save(*format, argc, argv) : kErrFormat;
+}
+
+int tga_load(int argc, CommandArg* argv) {
+    return format_load(kTarga, argc, argv);
+}
+
+int tga_save(int argc, CommandArg* argv) {
+    return format_save(kTarga, argc, argv);
+}
+
+int raw_load(int argc, CommandArg* argv) {
+    return format_load(kRaw, argc, argv);
+}
+
+int raw_save(int argc, CommandArg* argv) {
+    return format_save(kRaw, argc, argv);
+}
+
+int gif_load(int argc, CommandArg* argv) {
+    return format_load(kGif, argc, argv);
+}
+
+int gif_save(int argc, CommandArg* argv) {
+    return format_save(kGif, argc, argv);
 }

@@ -2,20 +2,13 @@
 
 #include <cstring>
 
-#include "core/arena.h"
-#include "core/console.h"
-#include "core/settings.h"
 #include "formats/pixel_rows.h"
 #include "formats/targa_kinds.h"
 #include "store/file_slot.h"
 #include "store/image.h"
-#include "store/point_state.h"
 
 namespace {
 
-// One file buffer: a stream buffer and a record of 6,144 bytes, the largest block moved at once.
-constexpr uint32_t kSlotBuffer = kStreamBufferBytes;
-constexpr int32_t kRecord = 6144;
 constexpr long kHeaderBytes = 18;
 constexpr uint8_t kTopFirst = 0x20; // descriptor bit 5: the first stored row is the top row
 
@@ -60,14 +53,13 @@ long map_entry_bytes(const TgaHeader& h) {
 struct TgaReader {
     int slot;
     const TargaKind* kind;
+    uint32_t width;
     uint32_t left; // pixels of the current packet not yet handed out
     bool repeat;   // the packet repeats one value rather than storing each pixel
     uint8_t value[4];
 };
 
-// Everything about the file that can be judged from its header is judged before the buffers rotate, so a
-// refused file leaves the current image current. An image without rows or columns is refused as a bad file:
-// no buffer can hold it.
+// An image without rows or columns is refused as a bad file: no buffer can hold it.
 int check_header(const TgaHeader& h, const TargaKind** kind) {
     *kind = tga_find_kind(h.imageType, h.depthBits / 8);
     if (!*kind) return kErrFormat;
@@ -80,8 +72,9 @@ int check_header(const TgaHeader& h, const TargaKind** kind) {
 
 // Drops n bytes, in pieces that fit the slot's record.
 int skip_bytes(int slot, long n) {
+    const long record = g_slots[slot].recordSize;
     while (n > 0) {
-        const long piece = n < kRecord ? n : kRecord;
+        const long piece = n < record ? n : record;
         if (fs_read(slot, piece) < piece) return kErrEof;
         n -= piece;
     }
@@ -90,7 +83,7 @@ int skip_bytes(int slot, long n) {
 
 // File entry i goes to Palette entry first + i, so the indices of the pixels find their colours; entries
 // that would land past 255 and the maps of kinds that are not mapped are read and dropped.
-int read_colour_map(const TgaReader& r, const TgaHeader& h) {
+int read_colour_map(LoadJob& job, const TgaReader& r, const TgaHeader& h) {
     if (!has_colour_map(h)) return kOk;
     const long entryBytes = map_entry_bytes(h);
     long kept = 0;
@@ -101,10 +94,11 @@ int read_colour_map(const TgaReader& r, const TgaHeader& h) {
         for (long i = 0; i < kept; ++i) {
             if (fs_read(r.slot, entryBytes) < entryBytes) return kErrEof;
             const TgaColour c = colour(fs_current(r.slot));
-            g_palette.red[h.mapFirst + i] = c.red;
-            g_palette.green[h.mapFirst + i] = c.green;
-            g_palette.blue[h.mapFirst + i] = c.blue;
+            job.palette.red[h.mapFirst + i] = c.red;
+            job.palette.green[h.mapFirst + i] = c.green;
+            job.palette.blue[h.mapFirst + i] = c.blue;
         }
+        job.newPalette = kept > 0;
     }
     return skip_bytes(r.slot, (h.mapLength - kept) * entryBytes);
 }
@@ -127,11 +121,11 @@ bool start_packet(TgaReader& r) {
 // pixels are spread as a piece (at most 128 pixels of 4 bytes, within a record). Run-length data that ends
 // before the image does is reported as a cut file (4), like a short uncompressed row, rather than taken as
 // complete: the rows already decoded stay in the buffer.
-int read_run_length_row(TgaReader& r, uint8_t* const* lines, uint32_t width) {
+int read_run_length_row(TgaReader& r, uint8_t* const* lines) {
     const TargaKind& kind = *r.kind;
-    for (uint32_t x = 0; x < width;) {
+    for (uint32_t x = 0; x < r.width;) {
         if (r.left == 0 && !start_packet(r)) return kErrEof;
-        const uint32_t n = r.left < width - x ? r.left : width - x;
+        const uint32_t n = r.left < r.width - x ? r.left : r.width - x;
         if (r.repeat) {
             kind.spread(r.value, 1, lines, x);
             for (int p = 0; p < kind.planes; ++p)
@@ -143,18 +137,6 @@ int read_run_length_row(TgaReader& r, uint8_t* const* lines, uint32_t width) {
         }
         r.left -= n;
         x += n;
-    }
-    return kOk;
-}
-
-int read_rows(TgaReader& r, PlaneSet& planes, const ImageBuffer& img) {
-    for (uint32_t row = 0; row < img.height; ++row) {
-        const int rc = r.kind->runLength ? read_run_length_row(r, planes.lines, img.width)
-                                         : read_pixel_row(r.slot, img.width, r.kind->pixelBytes,
-                                                          r.kind->spread, planes.lines);
-        if (rc) return rc;
-        if (planes_write_row(&planes)) return kErrFileIo;
-        show_progress(row);
     }
     return kOk;
 }
@@ -199,33 +181,23 @@ int bits_value(float v) {
     return v > -1000.0f && v < 1000.0f ? static_cast<int>(v) : 0;
 }
 
+struct TgaWriter {
+    const TgaLayout* layout;
+    unsigned mapLength; // colour map entries of a mapped image
+};
+
 // Colour map entries written for a mapped image: the PALETTE setting's count, within the Palette's 256
 // entries; a setting outside 1..256 writes the whole Palette. A count below the image's largest index is
 // widened to reach it, since readers refuse a pixel whose index has no entry.
-int map_length(const ImageBuffer& img, unsigned* length) {
-    const int n = g_settings.palette;
+int map_length(const SaveJob& job, unsigned* length) {
+    const int n = job.paletteSetting;
     *length = n >= 1 && n <= 256 ? static_cast<unsigned>(n) : 256u;
-    if (!(img.flags & kFlagMapped) || *length == 256) return kOk;
+    if (!(job.image->flags & kFlagMapped) || *length == 256) return kOk;
     uint8_t largest = 0;
-    const int rc = plane_largest_sample(img, &largest);
+    const int rc = plane_largest_sample(*job.image, &largest);
     if (rc) return rc;
     if (largest >= *length) *length = largest + 1u;
     return kOk;
-}
-
-int write_header(int slot, const ImageBuffer& img, const TgaLayout& layout, unsigned mapLength) {
-    const bool mapped = (img.flags & kFlagMapped) != 0;
-    uint8_t* h = fs_current(slot);
-    std::memset(h, 0, kHeaderBytes);
-    h[1] = mapped ? 1 : 0;
-    h[2] = mapped ? 1 : img.planes == 3 ? 2 : 3;
-    put_le16(h + 5, mapped ? mapLength : 0);
-    h[7] = mapped ? 24 : 0;
-    put_le16(h + 12, img.width);
-    put_le16(h + 14, img.height);
-    h[16] = static_cast<uint8_t>(layout.bits);
-    h[17] = static_cast<uint8_t>(layout.attributeBits | ((img.flags & kFlagBottomUp) ? 0 : kTopFirst));
-    return fs_write(slot, kHeaderBytes) == kHeaderBytes ? kOk : kErrFileIo;
 }
 
 int write_colour_map(int slot, unsigned n) {
@@ -239,104 +211,95 @@ int write_colour_map(int slot, unsigned n) {
     return fs_write(slot, bytes) == bytes ? kOk : kErrFileIo;
 }
 
-int write_rows(int slot, PlaneSet& planes, const ImageBuffer& img, const TgaLayout& layout) {
-    for (uint32_t row = 0; row < img.height; ++row) {
-        if (planes_read_row(&planes)) return kErrEof;
-        if (write_pixel_row(slot, img.width, layout.pixelBytes, layout.gather, planes.lines))
-            return kErrFileIo;
-        show_progress(row);
-    }
-    return kOk;
-}
-
 } // namespace
 
-int tga_load(int argc, CommandArg* argv) {
-    if (argc < 2) {
-        con_print("Syntax is [T]LOAD <filename>\n");
-        return kOk;
-    }
-    if (argc > 2) warn(kWarnArgsIgnored);
-    void* buffer = mem_alloc(kSlotBuffer + kRecord);
-    if (!buffer) return kErrMemory;
-    const char* path = build_path(g_settings.picDir, argv[1].text, "TGA");
-    con_print("Reading %s...\r\n", path);
-    TgaReader r{};
-    r.slot = fs_open(path, buffer, kSlotBuffer, kRecord, kReadMode);
-    if (r.slot < 0) return kErrNotFound;
-    if (fs_read(r.slot, kHeaderBytes) < kHeaderBytes) return kErrEof;
-    const TgaHeader h = parse_header(fs_current(r.slot));
-    int rc = check_header(h, &r.kind);
+// Everything about the file that can be judged from what precedes its rows is judged here, before the
+// buffers rotate, so a refused file leaves the current image current.
+int tga_read_header(LoadJob& job) {
+    TgaReader* r = arena_record<TgaReader>();
+    if (!r) return kErrMemory;
+    job.state = r;
+    r->slot = job.slots[0];
+    if (fs_read(r->slot, kHeaderBytes) < kHeaderBytes) return kErrEof;
+    const TgaHeader h = parse_header(fs_current(r->slot));
+    int rc = check_header(h, &r->kind);
     if (rc) return rc;
-    rc = rotate_buffers();
+    r->width = h.width;
+    rc = skip_bytes(r->slot, h.idLength);
     if (rc) return rc;
-    ImageBuffer& img = img_new();
-    img.flags = static_cast<uint8_t>(((h.descriptor & kTopFirst) ? 0 : kFlagBottomUp) |
-                                     (r.kind->mapped ? kFlagMapped : 0));
-    img.planes = r.kind->planes;
-    img.width = h.width;
-    img.height = h.height;
-    PlaneSet planes;
-    rc = planes_open(&planes, img, kWriteMode);
+    rc = read_colour_map(job, *r, h);
     if (rc) return rc;
-    rc = skip_bytes(r.slot, h.idLength);
-    if (rc) return rc;
-    rc = read_colour_map(r, h);
-    if (rc) return rc;
-    rc = read_rows(r, planes, img);
-    if (rc) return rc;
-    fs_close(r.slot);
-    planes_close(&planes);
-    con_print("\rDone.    \r\n");
+    job.header.width = h.width;
+    job.header.height = h.height;
+    job.header.planes = r->kind->planes;
+    job.header.flags = static_cast<uint8_t>(((h.descriptor & kTopFirst) ? 0 : kFlagBottomUp) |
+                                            (r->kind->mapped ? kFlagMapped : 0));
     return kOk;
 }
 
-int tga_save(int argc, CommandArg* argv) {
-    if (g_point.transformPending) return kErrPending;
-    const ImageBuffer& img = img_new();
-    if (img.planes == 0) return kErrEmpty;
-    if (argc > 4) warn(kWarnArgsIgnored);
-    if (argc < 2) {
-        con_print("Syntax is [T]SAVE <filename> [<bits>] [COMPRESSED]\n");
-        return kOk;
-    }
-    int bits = 24;
-    bool compressed = false;
+int tga_read_row(LoadJob& job, uint8_t* const* lines) {
+    TgaReader& r = *static_cast<TgaReader*>(job.state);
+    if (r.kind->runLength) return read_run_length_row(r, lines);
+    return read_pixel_row(r.slot, r.width, r.kind->pixelBytes, r.kind->spread, lines);
+}
+
+int tga_parse_save_options(int argc, CommandArg* argv, SaveJob& job) {
+    job.options.bits = 24;
     for (int i = 2; i < argc; ++i) {
         if (argv[i].text[0] == 'C')
-            compressed = true;
+            job.options.compressed = true;
         else
-            bits = bits_value(argv[i].value);
+            job.options.bits = bits_value(argv[i].value);
     }
-    const TgaLayout* layout = layout_for(img, bits);
-    if (!layout) return kErrParam;
-    if (compressed) {
-        con_print("Sorry, compressed Targa file saving is not implemented in version %s.\n", GX_VERSION);
-        con_print("File will be stored uncompressed.\n");
+    TgaWriter* w = arena_record<TgaWriter>();
+    if (!w) return kErrMemory;
+    job.state = w;
+    w->layout = layout_for(*job.image, job.options.bits);
+    return w->layout ? kOk : kErrParam;
+}
+
+int tga_prepare_save(SaveJob& job) {
+    if (job.options.compressed) {
+        codec_note(job.report, "Sorry, compressed Targa file saving is not implemented in version %s.\n",
+                   GX_VERSION);
+        codec_note(job.report, "File will be stored uncompressed.\n");
     }
-    unsigned mapLength = 0;
-    int rc = map_length(img, &mapLength);
-    if (rc) return rc;
-    const char* path = build_path(g_settings.picDir, argv[1].text, "TGA");
-    con_print("Writing %s...\r\n", path);
-    void* buffer = mem_alloc(kSlotBuffer + kRecord);
-    if (!buffer) return kErrMemory;
-    const int slot = fs_open(path, buffer, kSlotBuffer, kRecord, kWriteMode);
-    if (slot < 0) return kErrFileIo;
-    PlaneSet planes;
-    rc = planes_open(&planes, img, kReadMode);
-    if (rc) return rc;
-    rc = write_header(slot, img, *layout, mapLength);
-    if (rc) return rc;
-    if (img.flags & kFlagMapped) {
-        rc = write_colour_map(slot, mapLength);
-        if (rc) return rc;
+    return map_length(job, &static_cast<TgaWriter*>(job.state)->mapLength);
+}
+
+int tga_write_header(SaveJob& job) {
+    const TgaWriter& w = *static_cast<const TgaWriter*>(job.state);
+    const ImageBuffer& img = *job.image;
+    const bool mapped = (img.flags & kFlagMapped) != 0;
+    uint8_t* h = fs_current(job.slot);
+    std::memset(h, 0, kHeaderBytes);
+    h[1] = mapped ? 1 : 0;
+    h[2] = mapped ? 1 : img.planes == 3 ? 2 : 3;
+    put_le16(h + 5, mapped ? w.mapLength : 0);
+    h[7] = mapped ? 24 : 0;
+    put_le16(h + 12, img.width);
+    put_le16(h + 14, img.height);
+    h[16] = static_cast<uint8_t>(w.layout->bits);
+    h[17] = static_cast<uint8_t>(w.layout->attributeBits | ((img.flags & kFlagBottomUp) ? 0 : kTopFirst));
+    if (fs_write(job.slot, kHeaderBytes) != kHeaderBytes) return kErrFileIo;
+    return mapped ? write_colour_map(job.slot, w.mapLength) : kOk;
+}
+
+// Rows go out in stored order: the header records the raster direction.
+int tga_write_row(SaveJob& job, const uint8_t* const* lines) {
+    const TgaLayout& layout = *static_cast<const TgaWriter*>(job.state)->layout;
+    return write_pixel_row(job.slot, job.image->width, layout.pixelBytes, layout.gather, lines);
+}
+
+// DIR's line from the header's width, height and pixel depth; the contents are not checked.
+void tga_describe(const DirEntry& e, char* text, size_t size) {
+    const TgaHeader h = parse_header(e.header);
+    if (h.depthBits == 8) {
+        buf_print(text, size, "%-8.8s%4ux%4ux 256/ 256%5ldk %1s", e.stem, h.width, h.height, e.kilobytes,
+                  " ");
+        return;
     }
-    rc = write_rows(slot, planes, img, *layout);
-    if (rc) return rc;
-    planes_close(&planes);
-    // The last buffer reaches the disk only when the file is closed; a loss then fails the save as well.
-    if (fs_close(slot) < 0) return kErrFileIo;
-    con_print("\rDone.    \r\n");
-    return kOk;
+    const char* label = h.depthBits == 16 ? "32k" : "16M";
+    buf_print(text, size, "%-8.8s%4ux%4ux%4s/%4s%5ldk %1s", e.stem, h.width, h.height, label, label,
+              e.kilobytes, " ");
 }

@@ -125,9 +125,20 @@ TEST_F(GifReaderTest, BackgroundOutsideTheTableIsTakenAsZero) {
     file[11] = 3;
     load(file);
     EXPECT_EQ(g_gif.gifBackground, 3);
+    load(GifBytes()
+             .screen(2, 2, kGlobal16, 200)
+             .table(16)
+             .image(0, 0, 2, 2)
+             .raster(2, literal_codes(2, pixels_of(2, 2, 4)))
+             .trailer()
+             .done());
+    ASSERT_EQ(rc_, 0);
+    EXPECT_EQ(g_gif.gifBackground, 0);
+    // A file refused before the buffers rotate leaves what the last GIF left.
     file[10] = kGlobal16; // sixteen entries: the table now swallows the image
-    file[11] = 200;
+    file[11] = 3;
     load(file);
+    EXPECT_EQ(rc_, kErrEof);
     EXPECT_EQ(g_gif.gifBackground, 0);
 }
 
@@ -173,6 +184,57 @@ TEST_F(GifReaderTest, LocalTablesAndTheSeveralMapsWarning) {
     EXPECT_EQ(g_palette.red[1], 1);
     EXPECT_EQ(img_new().planes, 3);
     EXPECT_EQ(img_new().flags, 0);
+}
+
+TEST_F(GifReaderTest, WithoutAGlobalTableTheFirstLocalTableIsThePalette) {
+    // No global table; the first image brings four colours of its own. Without MULTIMAP its indices are
+    // mapped through them, and a GSAVE after the load writes those colours, not grey.
+    const Bytes file = GifBytes()
+                           .screen(2, 2, 0x01)
+                           .image(0, 0, 2, 2, kLocal4)
+                           .table(4, 9)
+                           .raster(2, literal_codes(2, {0, 1, 2, 3}))
+                           .trailer()
+                           .done();
+    const std::string colours = "09f6090af50c0bf40f0cf312";
+    for (const char* multiImage : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(multiImage);
+        palette_reset();
+        run(std::string("SET MULTIIMAGE ") + multiImage);
+        load(file);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(img_new().flags, kFlagMapped);
+        EXPECT_EQ(format_test::hex_palette(4), colours);
+        EXPECT_EQ(format_test::new_plane(0), (Bytes{0, 1, 2, 3}));
+        run("GSAVE OUT");
+        const Bytes saved = gif_test::read_file("out.gif");
+        ASSERT_GT(saved.size(), 25u);
+        EXPECT_EQ(Bytes(saved.begin() + 13, saved.begin() + 25),
+                  (Bytes{9, 246, 9, 10, 245, 12, 11, 244, 15, 12, 243, 18}));
+    }
+    // With MULTIMAP the image is converted through its table and the Palette keeps the grey ramp.
+    run("SET MULTIIMAGE FALSE");
+    run("SET MULTIMAP TRUE");
+    load(file);
+    ASSERT_EQ(rc_, 0);
+    EXPECT_EQ(img_new().flags, 0);
+    EXPECT_EQ(format_test::hex_palette(2), "000000555555");
+    EXPECT_EQ(format_test::new_plane(1), (Bytes{246, 245, 244, 243}));
+}
+
+TEST_F(GifReaderTest, SidesAbove32767PrintUnsigned) {
+    const Bytes file = GifBytes()
+                           .screen(40000, 1, kGlobal4)
+                           .table(4)
+                           .image(33000, 0, 40000, 1)
+                           .raster(2, {})
+                           .trailer()
+                           .done();
+    const std::string out = load(file);
+    EXPECT_EQ(rc_, 0);
+    EXPECT_NE(out.find(" Screen: 40000 x 1, 4 of 8 colors\r\n  Image: 40000 x 1 at (33000,0)\r\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(GifReaderTest, ExtensionsPrintOneLinePerSubBlock) {
@@ -347,6 +409,17 @@ TEST_F(GifReaderTest, HandWrittenCodeStreams) {
          {0, 1, 2, 3}},
         {"sub-blocks of one byte", {{4, 3}, {3, 3}, {2, 3}, {1, 3}, {0, 4}, {5, 4}}, 1, 0, {3, 2, 1, 0}},
         {"no end code: the data just ends", {{4, 3}, {3, 3}, {2, 3}, {1, 3}, {0, 4}}, 255, 0, {3, 2, 1, 0}},
+        // Once the image is complete the rest of its data is skipped, even a code no table could hold.
+        {"a stray code after the last pixel",
+         {{4, 3}, {3, 3}, {2, 3}, {1, 3}, {0, 4}, {15, 4}, {5, 4}},
+         255,
+         0,
+         {3, 2, 1, 0}},
+        {"a string running past the last pixel",
+         {{4, 3}, {3, 3}, {2, 3}, {1, 3}, {6, 4}, {5, 4}},
+         255,
+         0,
+         {3, 2, 1, 3}},
     };
     for (const Case& c : cases) {
         CodePacker p;

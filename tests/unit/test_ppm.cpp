@@ -31,6 +31,7 @@ TEST_P(PpmManifest, LoadsAsRecorded) {
     check_entry();
 }
 INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files("ppm")), entry_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PpmManifest); // no cases without the sample files
 
 // ---- reading ----
 
@@ -211,11 +212,28 @@ TEST_F(PpmTest, SavedFilesByteForByte) {
     EXPECT_EQ(text_of("out.ppm"), expected);
 }
 
-TEST_F(PpmTest, ABottomUpImageIsWrittenBottomRowFirst) {
+TEST_F(PpmTest, ABottomUpImageIsWrittenTopRowFirst) {
+    // The file cannot say that its rows go upwards, so a bottom-up buffer is written from its last stored
+    // row. Stored rows are read back a block at a time: 40,000 pixels a row make blocks of three rows.
+    const struct {
+        int width;
+        int height;
+        int channels;
+        const char* args;
+    } cases[] = {{1, 2, 1, ""}, {3, 5, 3, " ASCII"}, {40000, 8, 3, ""}, {40000, 7, 1, ""}, {40000, 3, 1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + c.args);
+        write_file("in.ppm", pnm_bytes(test_picture(c.width, c.height, c.channels)));
+        run("LOAD IN");
+        img_new().flags = kFlagBottomUp;
+        EXPECT_EQ(run(std::string("SAVE OUT") + c.args).rfind("Writing OUT.PPM...\r\n", 0), 0u);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(parse_pnm(read_file("out.ppm")).samples, new_picture().samples);
+    }
     load("P5 1 2 255 \x01\x02");
     img_new().flags = kFlagBottomUp;
     run("SAVE OUT");
-    EXPECT_EQ(text_of("out.ppm"), "P5\n1 2\n255\n\x01\x02");
+    EXPECT_EQ(text_of("out.ppm"), "P5\n1 2\n255\n\x02\x01");
 }
 
 TEST_F(PpmTest, SaveRefusals) {

@@ -1,6 +1,9 @@
 #include "formats/raw.h"
 
-#include "formats/ip.h"
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "formats/registry.h"
 #include "formats/rix.h"
 #include "store_support.h"
@@ -50,7 +53,17 @@ Bytes rix_file(uint16_t width, uint16_t height, const Bytes& palette, const Byte
                static_cast<uint8_t>(height >> 8),
                0xAF,
                0};
+// GCC 12 at -O2 takes the inlined growth of the vector for a copy past its first ten bytes, reported as
+// -Warray-bounds and -Wstringop-overread (false positives).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     b.insert(b.end(), palette.begin(), palette.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
 }
@@ -82,6 +95,40 @@ TEST_F(RawFormatTest, LoadAndSaveRoundTripByteForByte) {
                 EXPECT_EQ(read_file(file), img.planes[p]) << c.width << " plane " << p;
             }
             std::filesystem::remove(file);
+        }
+    }
+}
+
+TEST_F(RawFormatTest, ANameWithAnExtensionNamesOneFileForEveryPlane) {
+    // RLOAD reads such a file into every plane; a colour image cannot be saved into it, as its planes would
+    // overwrite each other.
+    const struct {
+        int planes;
+        const char* name;
+        int rc;
+        std::vector<std::string> files;
+    } cases[] = {
+        {1, "X.DAT", 0, {"x.dat"}},
+        {3, "X.DAT", 9, {}},
+        {3, "X.", 9, {}},
+        {3, "X", 0, {"x.r8", "x.g8", "x.b8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planes) + " " + c.name);
+        reset_state();
+        write_planes("cat", make_image(4, 2, c.planes));
+        run(std::string("RLOAD CAT 4 2") + (c.planes == 1 ? " MONO" : ""));
+        const std::string out = run(std::string("RSAVE ") + c.name);
+        EXPECT_EQ(rc_, c.rc);
+        if (c.rc) {
+            EXPECT_EQ(out,
+                      "A color image needs a file for each plane: give the name without an extension.\r\n"
+                      "Error: Illegal parameter values.\r\n");
+        }
+        for (const char* f : {"x", "x.", "x.dat", "x.r8", "x.g8", "x.b8"}) {
+            const bool written = std::find(c.files.begin(), c.files.end(), f) != c.files.end();
+            EXPECT_EQ(std::filesystem::exists(f), written) << f;
+            std::filesystem::remove(f);
         }
     }
 }
@@ -125,16 +172,19 @@ TEST_F(RawFormatTest, BadSizesAreRefusedBeforeAnythingChanges) {
     }
 }
 
-TEST_F(RawFormatTest, MissingPlaneFileAfterRotation) {
-    write_planes("cat", make_image(3, 3, 1));
+TEST_F(RawFormatTest, MissingPlaneFileLeavesTheBuffersAlone) {
+    const Image img = make_image(3, 3, 1);
+    write_planes("cat", img);
     run("RLOAD CAT 3 3 M");
     ASSERT_EQ(rc_, 0);
-    // CAT.G8 is missing: the rotation has happened and NEW carries the new header.
+    // CAT.G8 is missing: every plane file is opened before the buffers rotate, so nothing changes.
     EXPECT_EQ(run("RLOAD CAT 3 2"), "Reading CAT...\r\nError: File not found.\r\n");
     EXPECT_EQ(rc_, 10);
-    EXPECT_EQ(img_new().height, 2);
-    EXPECT_EQ(img_new().planes, 3);
-    EXPECT_EQ(img_old().height, 3);
+    EXPECT_EQ(img_new().height, 3);
+    EXPECT_EQ(img_new().planes, 1);
+    EXPECT_EQ(img_old().planes, 0);
+    run("RSAVE OUT");
+    EXPECT_EQ(read_file("out.r8"), img.planes[0]);
 }
 
 TEST_F(RawFormatTest, ShortFilesEndEarlyOrReadAsZeros) {
@@ -293,7 +343,7 @@ TEST_F(RawFormatTest, FileFormatChoosesByPrefix) {
     for (const Case c : {Case{"", 0}, Case{"G", 2}, Case{"R", 3}, Case{"RA", 4}, Case{"IP", 5},
                          Case{"GIFS", -1}, Case{"X", -1}}) {
         std::strcpy(g_settings.fileFormat, c.value);
-        EXPECT_EQ(current_format_index(), c.index) << c.value;
+        EXPECT_EQ(current_format() ? current_format() - kFormatTable : -1, c.index) << c.value;
     }
     std::strcpy(g_settings.fileFormat, "X");
     EXPECT_EQ(run("LOAD CAT"), "Error: Unrecognized file format or bad file.\r\n");

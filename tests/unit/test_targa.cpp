@@ -115,6 +115,7 @@ TEST_P(TargaManifest, LoadsAsRecorded) {
     check_entry();
 }
 INSTANTIATE_TEST_SUITE_P(SampleFiles, TargaManifest, ::testing::ValuesIn(manifest_files("tga")), entry_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TargaManifest); // no cases without the sample files
 
 // ---- reading ----
 
@@ -334,13 +335,13 @@ TEST_F(TargaTest, BadFilesAreRefused) {
              }),
              {0, 0, 0, 0, 0, 0}),
          6, false},
-        {"ID field cut short", cat(with([](TgaHead& h) { h.idLength = 9; }), pixel), 4, true},
+        {"ID field cut short", cat(with([](TgaHead& h) { h.idLength = 9; }), pixel), 4, false},
         {"colour map cut short",
          cat(with([](TgaHead& h) {
                  h.imageType = 1, h.depth = 8, h.mapType = 1, h.mapLength = 2, h.entryBits = 24;
              }),
-             {0, 0, 0, 0}),
-         4, true},
+             {9, 9, 9, 9}),
+         4, false},
         {"row cut short", cat(with([](TgaHead& h) { h.height = 2; }), {1, 2, 3, 4, 5}), 4, true},
         {"run-length data ends before a packet header",
          cat(with([](TgaHead& h) { h.imageType = 10, h.width = 4; }), {0x81, 1, 2, 3}), 4, true},
@@ -355,9 +356,12 @@ TEST_F(TargaTest, BadFilesAreRefused) {
         const std::string out = load(c.file);
         EXPECT_EQ(rc_, c.rc);
         EXPECT_EQ(out.rfind("Reading IN.TGA...\r\n", 0), 0u);
-        // A file refused on its header leaves the current image current.
+        // A file refused before its rows (header, ID field, colour map) leaves the current image current.
         EXPECT_EQ(img_old().planes == 0, !c.rotated);
         EXPECT_EQ(geometry() == "2x2 planes 1 top-down", !c.rotated);
+        // No file here brings colours it could deliver: the Palette is the grey ramp still, also after the
+        // colour map whose first entry is whole.
+        EXPECT_EQ(hex_palette(2), "000000010101");
     }
 }
 

@@ -1,5 +1,5 @@
 # A bottom-up file (written by netpbm, with an ID field) is saved bottom-up with its rows in the same order;
-# the PPM copy, which cannot record the direction, starts with the bottom row.
+# the PPM copy, which cannot record the direction, is written top row first, the picture the right way up.
 set -e
 [ "$(od -An -tu1 -j 17 -N1 out.tga | tr -d ' ')" = 0 ]
 [ "$(stat -c %s out.tga)" = $((18 + 12 * 7 * 3)) ]
@@ -10,4 +10,4 @@ if ! command -v tgatoppm >/dev/null; then
     exit 0
 fi
 tgatoppm out.tga | cmp - <(tgatoppm up.tga)
-pamflip -tb raw.ppm | cmp - <(tgatoppm up.tga)
+cmp raw.ppm <(tgatoppm up.tga)

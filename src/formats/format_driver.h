@@ -1,0 +1,19 @@
+// The LOAD/SAVE driver: one load or save of a format row, the steps every format shares done here once and
+// the format's own work left to its codec (codec.h).
+#pragma once
+
+#include "core/command.h"
+#include "formats/codec.h"
+
+// A load: syntax and arguments, the files opened, the header read and checked, then the rotation, NEW's
+// header and rows. Everything that can refuse the file comes before the rotation, so a refused file leaves
+// the buffers, the Palette and what the last GIF left as they were.
+[[nodiscard]] int format_load(const FormatEntry& format, int argc, CommandArg* argv);
+// A save of NEW, which it never changes: refusals, arguments, the codec's preparation, then the file.
+[[nodiscard]] int format_save(const FormatEntry& format, int argc, CommandArg* argv);
+
+// What load and save share: the console as codecs reach it, "Reading %s..." / "Writing %s...", and the
+// record of a format file's slot (a line, or kFormatRecord when that is longer).
+CodecReport console_report();
+void announce_file(const FormatEntry& format, const char* verb, const char* typedName, const char* path);
+int32_t format_record(uint32_t width);
