@@ -33,6 +33,15 @@ void count_line(void* context, const uint8_t* red, const uint8_t* green, const u
         ++h.cells[16 * level(red[x]) + 4 * level(green[x]) + level(blue[x])];
 }
 
+// Counts commute: a band's cells are simply added.
+int add_part(void* context, const void* part, const ColourBand&) {
+    EgaHistogram& h = *static_cast<EgaHistogram*>(context);
+    const EgaHistogram& band = *static_cast<const EgaHistogram*>(part);
+    for (int cell = 0; cell < kCells; ++cell)
+        h.cells[cell] += band.cells[cell];
+    return kOk;
+}
+
 void set_entry(int k, int cell) {
     g_palette.red[k] = static_cast<uint8_t>(kLevelStep * ((cell >> 4) & 3));
     g_palette.green[k] = static_cast<uint8_t>(kLevelStep * ((cell >> 2) & 3));
@@ -64,7 +73,7 @@ int cmd_egapal(int, CommandArg*) {
     }
     const size_t mark = mem_mark();
     EgaHistogram h{};
-    const int rc = colour_histogram_pass(count_line, &h);
+    const int rc = colour_histogram_pass(ColourCounting{count_line, &h, sizeof h, count_line, add_part});
     if (rc) return rc;
     g_settings.palette = kColours;
     set_entry(0, kBlack);

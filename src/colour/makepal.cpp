@@ -73,7 +73,9 @@ int cmd_makepal(int, CommandArg*) {
     ColourHistogram* h = alloc_zeroed<ColourHistogram>();
     if (!table || !h) return kErrMemory;
     HistogramCount count{h, table->boxes[0].axisCounts, 0, 0};
-    const int rc = colour_histogram_pass(histogram_count_line, &count);
+    const ColourCounting counting{histogram_count_line, &count, sizeof(HistogramPart), histogram_part_line,
+                                  histogram_merge};
+    const int rc = colour_histogram_pass(counting);
     if (rc) return rc;
     // 32-bit: every one of the 32768 cells may be occupied, one more than a signed 16-bit count shows.
     con_print("\r%U Total colors.\r\n", count.distinct);

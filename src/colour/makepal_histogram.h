@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "colour/colour_pass.h"
+
 constexpr int kColourLevels = 32; // 5-bit levels per axis
 constexpr int kColourCells = kColourLevels * kColourLevels * kColourLevels;
 constexpr uint16_t kCountLimit = 65535;
@@ -28,6 +30,21 @@ struct HistogramCount {
 // reached 65535 is not counted at all, so the cells and the axis counts always describe the same pixels.
 void histogram_count_line(void* context, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                           uint32_t width);
+
+// A band's counts on a worker thread: every pixel of the band, without the limit, merged afterwards.
+struct HistogramPart {
+    uint32_t cells[kColourCells];
+    uint32_t axisCounts[3][kColourLevels];
+};
+
+// A ColourLineFn over a HistogramPart.
+void histogram_part_line(void* part, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                         uint32_t width);
+
+// Adds a band counted into a HistogramPart to a HistogramCount exactly as counting its pixels one after
+// another would: at once when no level's count goes past the limit within the band, otherwise by counting the
+// band's pixels again one by one. A merge function of ColourCounting.
+int histogram_merge(void* context, const void* part, const ColourBand& band);
 
 // Gives every occupied cell (distinct of them, at most 256) a palette entry of its own, in increasing order
 // of (r, g, b), r most significant, each level scaled back to 8 bits.

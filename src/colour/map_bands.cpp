@@ -132,8 +132,8 @@ int dither_line(const BandWorker& w, int pass, uint32_t line, MapBands& m) {
     if (rc) return rc;
     ErrorRows rows[3];
     for (int p = 0; p < 3; ++p) {
-        rows[p] = ErrorRows{error_row(m, p, line), error_row(m, p, line + 1), error_row(m, p, line + 2), 0, 0,
-                            m.width};
+        rows[p] = ErrorRows{
+            error_row(m, p, line), error_row(m, p, line + 1), error_row(m, p, line + 2), 0, 0, m.width};
         error_rows_start_line(rows[p]);
     }
     for (uint32_t x0 = 0; x0 < m.width; x0 += kDitherStep) {

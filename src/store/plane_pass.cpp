@@ -124,7 +124,11 @@ void replay(void* context) {
             if (set.collect) {
                 const BandWorker w{&set, r.builtBy[g], pass_scratch(set, r.builtBy[g])};
                 const uint32_t first = r.band * set.bandLines;
-                set.collect(w, first, std::min(set.bandLines, p.lines - first));
+                r.failure = set.collect(w, first, std::min(set.bandLines, p.lines - first));
+                if (r.failure) {
+                    r.stop.store(true, std::memory_order_relaxed);
+                    break;
+                }
                 r.collected.store(g + 1, std::memory_order_release);
             }
             ++r.band;

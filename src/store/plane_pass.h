@@ -62,9 +62,10 @@ struct PassSet {
     size_t scratchLines; // scratch per line of a band
     // Optional. prepare runs on every worker before its first band. collect runs on the calling thread for
     // each band in line order once it is built, with the worker that built it, which waits for it before it
-    // takes another band: a band's results may stay in the scratch until then (one pass only).
+    // takes another band: a band's results may stay in the scratch until then (one pass only). A collect may
+    // read the band's inputs again with band_read.
     void (*prepare)(const BandWorker& w);
-    void (*collect)(const BandWorker& w, uint32_t first, uint32_t count);
+    int (*collect)(const BandWorker& w, uint32_t first, uint32_t count); // a nonzero code stops the run
     // Set by pass_run when it ran: the workers and their scratch, which stays until the arena is released.
     int workers;
     uint8_t* scratch;

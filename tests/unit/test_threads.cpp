@@ -2,6 +2,7 @@
 // thread count, one thread (the single-threaded path) being the reference.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ const Case kCases[] = {
     {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "MAP"},
     {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
     {"SET PALETTE 3;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
+    {kColour, "MAKEPAL"},
+    {kColour, "SET PALETTE 16;MAKEPAL"},
+    {kColour, "EGAPAL"},
 };
 
 TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
@@ -149,6 +153,33 @@ TEST_F(ThreadsTest, DitheredLinesAsAWavefrontGiveTheSameResult) {
     for (const Scene scene : {Scene{5000, 9}, Scene{4700, 3}}) {
         expect_same_at_every_count(scene, "SET PALETTE 256;PLOAD PAL;RLOAD A %W %H;SET DITHER TRUE;MAP");
         expect_same_at_every_count(scene, "SET PALETTE 7;PLOAD PAL;RLOAD A %W %H;SET DITHER TRUE;MAP");
+    }
+}
+
+// MAKEPAL stops counting a colour level at 65535 pixels, so which pixels count depends on their order: with
+// two levels a side every level reaches the limit early; with one common colour among scattered ones only
+// that colour's levels do, somewhere in the middle of the picture.
+TEST_F(ThreadsTest, ColourCountsThatReachTheLimitGiveTheSamePalette) {
+    const Scene scene{700, 500};
+    const auto twoLevels = [](uint8_t v, size_t) { return static_cast<uint8_t>(v & 0x80); };
+    const auto oneCommon = [](uint8_t v, size_t i) { return static_cast<uint8_t>(i % 3 ? 200 : v); };
+    const std::function<uint8_t(uint8_t, size_t)> kinds[] = {twoLevels, oneCommon};
+    for (const auto& kind : kinds) {
+        Picture p = ops_test::random_picture(scene.width, scene.height, 3, 71);
+        for (Bytes& plane : p.planes)
+            for (size_t i = 0; i < plane.size(); ++i)
+                plane[i] = kind(plane[i], i);
+        const char* names[] = {"C.R8", "C.G8", "C.B8"};
+        for (int i = 0; i < 3; ++i)
+            ops_test::write_bytes(names[i], p.planes[i]);
+        const char* script = "RLOAD C %W %H;MAKEPAL;PSAVE P";
+        const Outcome one = run_at(1, scene, script);
+        const Bytes palette = ops_test::read_file("p.map");
+        for (int threads : {2, 5}) {
+            const Outcome many = run_at(threads, scene, script);
+            EXPECT_EQ(many.console, one.console) << threads << " threads";
+            EXPECT_EQ(ops_test::read_file("p.map"), palette) << threads << " threads";
+        }
     }
 }
 
