@@ -192,6 +192,7 @@ int map_in_bands(const MapState& state, PlaneStream* const* planes, PlaneStream*
     set.context = &m;
     set.scratchLines = 4 * size_t{m.width};
     set.build = plain_band;
+    set.maxWorkers = workers_available(); // the searches, not the one file written, take the time
     if (state.dither) {
         if (setup_ring(m)) {
             mem_release(mark);

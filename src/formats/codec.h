@@ -15,6 +15,7 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "formats/format_rows.h"
+#include "formats/pixel_rows.h"
 #include "store/image.h"
 
 // The largest block a codec reads or writes at once beside a line (a colour map, a piece of a row). Every
@@ -93,6 +94,18 @@ struct SaveJob {
     CodecReport report;
 };
 
+// Where a file's rows lie when they all take the same bytes, one after another with nothing between them, so
+// that worker threads can load and save them in bands at their own offsets: the file (a slot of the job),
+// where the first row begins (of the plane being read or written, for a format of planes in turn), a row's
+// bytes, and how a row's pixels meet the lines (spread for loads, gather for saves).
+struct FixedRows {
+    int slot;
+    int64_t first;
+    uint32_t bytes;
+    PixelSpread spread;
+    PixelGather gather;
+};
+
 // Each file row holds all planes of its pixels, or the file holds one plane whole after another.
 enum class PlaneOrder : uint8_t { kRowsOfPixels, kPlanesInTurn };
 
@@ -109,6 +122,8 @@ struct FormatLoad {
     int (*readRow)(LoadJob& job, uint8_t* const* lines) = nullptr;
     // Instead of readRow: the whole raster, for a codec that places rows itself (in any order).
     int (*readRaster)(LoadJob& job, RowSink& sink) = nullptr;
+    // After readHeader (and for job.plane): true and the rows' places when readRow reads fixed rows.
+    bool (*fixedRows)(const LoadJob& job, FixedRows* rows) = nullptr;
 };
 
 struct FormatSave {
@@ -124,6 +139,8 @@ struct FormatSave {
     int (*writeRow)(SaveJob& job, const uint8_t* const* lines) = nullptr;
     // Instead of writeRow: the whole raster, read from source in the file's row order.
     int (*writeRaster)(SaveJob& job, RowSource& source) = nullptr;
+    // After writeHeader (and for job.plane): true and the rows' places when writeRow writes fixed rows.
+    bool (*fixedRows)(const SaveJob& job, FixedRows* rows) = nullptr;
     int (*finish)(SaveJob& job) = nullptr; // after the last row, before the file is closed
     // Once the save is over, whatever its result, when prepare ran (also when it failed half-way).
     void (*release)(SaveJob& job) = nullptr;

@@ -1,5 +1,7 @@
 #include "formats/format_driver.h"
 
+#include "formats/format_bands.h"
+
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -78,6 +80,12 @@ int read_rows_of_pixels(const FormatEntry& format, LoadJob& job, const ImageBuff
         sink_close(&sink);
         return kOk;
     }
+    rc = load_rows_in_bands(format, job, sink, img.height);
+    if (rc != kPassNotRun) {
+        if (rc) return rc;
+        sink_close(&sink);
+        return kOk;
+    }
     for (uint32_t row = 0; row < img.height; ++row) {
         uint8_t* const* lines = sink_row(&sink, row);
         if (!lines) return kErrFileIo;
@@ -90,6 +98,18 @@ int read_rows_of_pixels(const FormatEntry& format, LoadJob& job, const ImageBuff
     return kOk;
 }
 
+int read_plane_rows(const FormatEntry& format, LoadJob& job, const ImageBuffer& img, PlaneStream* s) {
+    uint8_t* lines[3] = {};
+    for (uint32_t row = 0; row < img.height; ++row) {
+        lines[job.plane] = s->data;
+        const int rc = format.load.readRow(job, lines);
+        if (rc) return rc;
+        if (ps_write_line(s) == 0) return kErrFileIo;
+        if (!format.habits.quiet) show_progress(row);
+    }
+    return kOk;
+}
+
 // One plane at a time, so that a single stream is open beside the files.
 int read_planes_in_turn(const FormatEntry& format, LoadJob& job, const ImageBuffer& img) {
     for (int p = 0; p < img.planes; ++p) {
@@ -97,14 +117,9 @@ int read_planes_in_turn(const FormatEntry& format, LoadJob& job, const ImageBuff
         job.plane = p;
         PlaneStream* s = ps_open(p, img, kWriteMode);
         if (!s) return kErrFileIo;
-        uint8_t* lines[3] = {};
-        for (uint32_t row = 0; row < img.height; ++row) {
-            lines[p] = s->data;
-            const int rc = format.load.readRow(job, lines);
-            if (rc) return rc;
-            if (ps_write_line(s) == 0) return kErrFileIo;
-            if (!format.habits.quiet) show_progress(row);
-        }
+        int rc = load_plane_in_bands(format, job, s, img.height);
+        if (rc == kPassNotRun) rc = read_plane_rows(format, job, img, s);
+        if (rc) return rc;
         ps_close(s);
         mem_release(mark);
     }

@@ -1,5 +1,7 @@
 #include "formats/format_driver.h"
 
+#include "formats/format_bands.h"
+
 #include <cstring>
 
 #include "core/arena.h"
@@ -54,13 +56,15 @@ int write_one_file(const FormatEntry& format, SaveJob& job) {
     RowSource source;
     rc = source_open(&source, img, format.save.topRowFirst);
     if (rc) return rc;
-    rc = write_rows(format, job, source);
+    bool lostAtClose = false;
+    rc = save_rows_in_bands(format, job, source, &lostAtClose);
+    if (rc == kPassNotRun) rc = write_rows(format, job, source);
     if (rc) return rc;
     rc = format.save.finish ? format.save.finish(job) : kOk;
     if (rc) return rc;
     source_close(&source);
     // The last buffer reaches the disk only when the file is closed; a loss then fails the save as well.
-    if (fs_close(job.slot) < 0) return kErrFileIo;
+    if (fs_close(job.slot) < 0 || lostAtClose) return kErrFileIo;
     if (!format.habits.quiet) con_print("\rDone.    \r\n");
     return kOk;
 }
@@ -76,6 +80,18 @@ int check_distinct_plane_files(const FormatEntry& format, const SaveJob& job) {
         return kOk;
     con_print("A color image needs a file for each plane: give the name without an extension.\r\n");
     return kErrParam;
+}
+
+int write_plane_rows(const FormatEntry& format, SaveJob& job, PlaneStream* s) {
+    const uint8_t* lines[3] = {};
+    for (uint32_t row = 0; row < job.image->height; ++row) {
+        if (ps_read_line(s) == 0) return kErrEof;
+        lines[job.plane] = s->data;
+        const int rc = format.save.writeRow(job, lines);
+        if (rc) return rc;
+        if (!format.habits.quiet) show_progress(row);
+    }
+    return kOk;
 }
 
 // A file per plane, one after another, through one buffer.
@@ -96,16 +112,12 @@ int write_planes_in_turn(const FormatEntry& format, SaveJob& job) {
         if (job.slot < 0) return format.habits.createFailure;
         PlaneStream* s = ps_open(p, img, kReadMode);
         if (!s) return kErrFileIo;
-        const uint8_t* lines[3] = {};
-        for (uint32_t row = 0; row < img.height; ++row) {
-            if (ps_read_line(s) == 0) return kErrEof;
-            lines[p] = s->data;
-            const int rc = format.save.writeRow(job, lines);
-            if (rc) return rc;
-            if (!format.habits.quiet) show_progress(row);
-        }
+        bool lostAtClose = false;
+        int rc = save_plane_in_bands(format, job, s, &lostAtClose);
+        if (rc == kPassNotRun) rc = write_plane_rows(format, job, s);
+        if (rc) return rc;
         ps_close(s);
-        if (fs_close(job.slot) < 0) return kErrFileIo;
+        if (fs_close(job.slot) < 0 || lostAtClose) return kErrFileIo;
         mem_release(mark);
     }
     if (!format.habits.quiet) con_print("\rDone.    \r\n");

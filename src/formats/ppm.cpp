@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "formats/pixel_rows.h"
+#include "store/file_offsets.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 
@@ -277,6 +278,21 @@ uint16_t listed_number(const DirEntry& e, long* at) {
 } // namespace
 
 // The type from the digit at offset 1 (the byte before it is not examined), then width and height.
+bool ppm_load_rows(const LoadJob& job, FixedRows* rows) {
+    const PpmReader& r = *static_cast<const PpmReader*>(job.state);
+    if (r.type->plain) return false;
+    *rows = FixedRows{r.slot, fs_tell(r.slot), r.width * r.type->planes, r.type->spread, nullptr};
+    return rows->first >= 0;
+}
+
+bool ppm_save_rows(const SaveJob& job, FixedRows* rows) {
+    const PpmType& type = *static_cast<const PpmWriter*>(job.state)->type;
+    if (type.plain) return false;
+    *rows = FixedRows{job.slot, fs_tell(job.slot), uint32_t{job.image->width} * type.planes, nullptr,
+                      type.gather};
+    return rows->first >= 0;
+}
+
 void ppm_describe(const DirEntry& e, char* text, size_t size) {
     const char* label = "??????";
     for (const PpmType& t : kPpmTypes)

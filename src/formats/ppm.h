@@ -12,5 +12,8 @@ const char* ppm_refuse(const ImageBuffer& image); // mapped images have no PPM t
 [[nodiscard]] int ppm_parse_save_options(int argc, CommandArg* argv, SaveJob& job);
 [[nodiscard]] int ppm_write_header(SaveJob& job);
 [[nodiscard]] int ppm_write_row(SaveJob& job, const uint8_t* const* lines);
+// Raw (not plain) rows follow the header, each the same bytes.
+bool ppm_load_rows(const LoadJob& job, FixedRows* rows);
+bool ppm_save_rows(const SaveJob& job, FixedRows* rows);
 
 void ppm_describe(const DirEntry& entry, char* text, size_t size);

@@ -29,6 +29,16 @@ int ip_read_row(LoadJob& job, uint8_t* const* lines) {
     return read_line(job.slots[0], lines[job.plane], job.request.width);
 }
 
+bool raw_load_rows(const LoadJob& job, FixedRows* rows) {
+    *rows = FixedRows{job.slots[job.plane], 0, job.request.width, spread_plane<1>, nullptr};
+    return true;
+}
+
+bool raw_save_rows(const SaveJob& job, FixedRows* rows) {
+    *rows = FixedRows{job.slot, 0, job.image->width, nullptr, gather_plane};
+    return true;
+}
+
 // Only the planes are written: no size, palette or raster direction. A mapped image saves its index plane.
 int raw_write_row(SaveJob& job, const uint8_t* const* lines) {
     const long width = job.image->width;

@@ -12,3 +12,6 @@
 [[nodiscard]] int ip_read_row(LoadJob& job, uint8_t* const* lines);
 // One line into the plane's file: 0, or 3 when the file takes less.
 [[nodiscard]] int raw_write_row(SaveJob& job, const uint8_t* const* lines);
+// A RAW file's lines are its rows, from its start.
+bool raw_load_rows(const LoadJob& job, FixedRows* rows);
+bool raw_save_rows(const SaveJob& job, FixedRows* rows);

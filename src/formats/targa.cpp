@@ -4,6 +4,7 @@
 
 #include "formats/pixel_rows.h"
 #include "formats/targa_kinds.h"
+#include "store/file_offsets.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 
@@ -243,6 +244,13 @@ int tga_read_row(LoadJob& job, uint8_t* const* lines) {
     return read_pixel_row(r.slot, r.width, r.kind->pixelBytes, r.kind->spread, lines);
 }
 
+bool tga_load_rows(const LoadJob& job, FixedRows* rows) {
+    const TgaReader& r = *static_cast<const TgaReader*>(job.state);
+    if (r.kind->runLength) return false;
+    *rows = FixedRows{r.slot, fs_tell(r.slot), r.width * r.kind->pixelBytes, r.kind->spread, nullptr};
+    return rows->first >= 0;
+}
+
 int tga_parse_save_options(int argc, CommandArg* argv, SaveJob& job) {
     job.options.bits = 24;
     for (int i = 2; i < argc; ++i) {
@@ -292,6 +300,13 @@ int tga_write_row(SaveJob& job, const uint8_t* const* lines) {
 }
 
 // DIR's line from the header's width, height and pixel depth; the contents are not checked.
+bool tga_save_rows(const SaveJob& job, FixedRows* rows) {
+    const TgaLayout& layout = *static_cast<const TgaWriter*>(job.state)->layout;
+    *rows = FixedRows{job.slot, fs_tell(job.slot), uint32_t{job.image->width} * layout.pixelBytes, nullptr,
+                      layout.gather};
+    return rows->first >= 0;
+}
+
 void tga_describe(const DirEntry& e, char* text, size_t size) {
     const TgaHeader h = parse_header(e.header);
     if (h.depthBits == 8) {

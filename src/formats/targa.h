@@ -15,5 +15,8 @@
 [[nodiscard]] int tga_prepare_save(SaveJob& job);
 [[nodiscard]] int tga_write_header(SaveJob& job); // header and colour map: 0 or 3
 [[nodiscard]] int tga_write_row(SaveJob& job, const uint8_t* const* lines);
+// Uncompressed rows follow the header and colour map, each the same bytes.
+bool tga_load_rows(const LoadJob& job, FixedRows* rows);
+bool tga_save_rows(const SaveJob& job, FixedRows* rows);
 
 void tga_describe(const DirEntry& entry, char* text, size_t size);

@@ -27,6 +27,7 @@ int64_t dos_file_size(int handle);                         // -1 when unknown (n
 // position is neither used nor moved.
 long dos_read_at(int handle, void* buf, size_t count, int64_t offset);
 long dos_write_at(int handle, const void* buf, size_t count, int64_t offset);
+int64_t dos_tell(int handle); // the file position; -1 when unknown
 
 // The handle of standard output. Writes to it are buffered (64 KB) until dos_flush_stdout, the next line
 // input or key read, a child program, or the end of the process.

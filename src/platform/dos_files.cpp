@@ -81,6 +81,11 @@ long dos_write_at(int handle, const void* buf, size_t count, int64_t offset) {
     return offset < 0 ? 0 : fd_pwrite_all(handle, buf, count, offset);
 }
 
+int64_t dos_tell(int handle) {
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 int dos_seek(int handle, int64_t offset) {
     if (offset < 0) return -1;
     return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;

@@ -55,10 +55,7 @@ int configured_count() {
 // nothing, and the jobs need not tell it of every piece of work.
 constexpr long kWatchNanoseconds = 10 * 1000 * 1000;
 
-void configure() {
-    if (g_workers.configured) return;
-    g_workers.configured = true;
-    g_workers.available = configured_count();
+void init_sync() {
     pthread_mutex_init(&g_workers.lock, nullptr);
     pthread_cond_init(&g_workers.wake, nullptr);
     pthread_condattr_t clock;
@@ -66,6 +63,25 @@ void configure() {
     pthread_condattr_setclock(&clock, CLOCK_MONOTONIC);
     pthread_cond_init(&g_workers.progress, &clock);
     pthread_condattr_destroy(&clock);
+}
+
+// A child process made by fork has only the thread that forked: its pool starts afresh, without threads.
+void forget_threads_in_child() {
+    const bool configured = g_workers.configured;
+    const int available = g_workers.available;
+    g_workers = WorkerPool{};
+    g_workers.configured = configured;
+    g_workers.available = available;
+    if (configured) init_sync();
+}
+
+void configure() {
+    if (g_workers.configured) return;
+    g_workers.configured = true;
+    g_workers.available = configured_count();
+    init_sync();
+    static const bool registered = pthread_atfork(nullptr, nullptr, forget_threads_in_child) == 0; // once
+    (void)registered;
 }
 
 // A moment kWatchNanoseconds from now on the clock the progress condition waits by.

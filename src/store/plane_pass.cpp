@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kScratchAlign = 64;    // a cache line: no two workers write into one
 constexpr uint64_t kBandsPerWorker = 4; // enough bands that workers finishing at different times stay busy
 constexpr int64_t kNoLoss = INT64_MAX;
+// A file takes one write at a time: more workers than this for each file written only wait for it.
+constexpr int kWorkersPerFile = 3;
 
 // A band's state: pending, done, or failed with code state - kBandDone.
 constexpr uint8_t kBandPending = 0;
@@ -106,8 +108,19 @@ void report_losses(Pass& p, uint32_t before) {
     }
 }
 
+// The row of a pass's file at which one thread writing through the slot would have found its write short,
+// as line_of_loss does for a plane stream; `lines` when that would have been at the close.
+uint32_t row_of_loss(const PassFile& f, uint32_t lines) {
+    const int64_t lost = f.failedAt.load(std::memory_order_relaxed);
+    if (lost == kNoLoss) return lines;
+    const int64_t buffer = g_slots[f.slot].bufferSize;
+    const int64_t filled = (lost / buffer + 1) * buffer;
+    if (filled > f.first + int64_t{lines} * f.rowBytes) return lines;
+    return static_cast<uint32_t>((filled - f.first + f.rowBytes - 1) / f.rowBytes - 1);
+}
+
 // Shows every step of the passes' line counters whose lines are written, pass after pass; stops at the first
-// failed band.
+// failed band, and at the row of a pass's file where one thread would have failed.
 void replay(void* context) {
     PassRun& r = *static_cast<PassRun*>(context);
     PassSet& set = *r.set;
@@ -134,15 +147,22 @@ void replay(void* context) {
             ++r.band;
         }
         const uint32_t written = std::min(p.lines, r.band * set.bandLines);
+        const uint32_t stopAt = p.file.slot >= 0 ? row_of_loss(p.file, p.lines) : p.lines;
         while (r.step < p.progress.steps) {
             const uint32_t needs = step_needs(p.progress, r.step);
-            if (needs > written) break;
+            if (needs > written || needs > stopAt) break;
             report_losses(p, needs);
             show_progress(step_value(p.progress, r.step));
             ++r.step;
         }
+        if (written > stopAt) {
+            r.failure = kErrFileIo;
+            r.stop.store(true, std::memory_order_relaxed);
+            return;
+        }
         if (r.band < r.bandsPerPass) return;
         report_losses(p, p.lines + 1);
+        if (p.file.slot >= 0) p.file.lostAtClose = p.file.failedAt.load(std::memory_order_relaxed) != kNoLoss;
         ++r.pass;
         r.band = 0;
         r.step = 0;
@@ -188,7 +208,12 @@ int pass_run(PassSet& set) {
     r.bandCount = r.bandsPerPass * static_cast<uint32_t>(set.passCount);
     const size_t stride =
         (set.scratchFixed + set.scratchLines * set.bandLines + kScratchAlign - 1) & ~(kScratchAlign - 1);
-    const int most = set.maxWorkers > 0 && set.maxWorkers < available ? set.maxWorkers : available;
+    int files = 0;
+    for (int p = 0; p < set.passCount; ++p)
+        files += set.passes[p].outputCount + (set.passes[p].file.slot >= 0 ? 1 : 0);
+    const int byFiles = files > 0 ? kWorkersPerFile * files : available;
+    const int wanted = set.maxWorkers > 0 ? set.maxWorkers : byFiles;
+    const int most = wanted < available ? wanted : available;
     int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), r.bandCount));
     const size_t fixed = 2 * size_t{r.bandCount} + 3 * kScratchAlign;
     while (workers >= 2 && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())
@@ -214,6 +239,8 @@ int pass_run(PassSet& set) {
             set.passes[p].failedAt[o].store(kNoLoss, std::memory_order_relaxed);
             set.passes[p].reported[o] = false;
         }
+        set.passes[p].file.failedAt.store(kNoLoss, std::memory_order_relaxed);
+        set.passes[p].file.lostAtClose = false;
     }
     workers_run(workers, run_bands, replay, &r);
     if (r.failure) return r.failure;
@@ -231,20 +258,44 @@ int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t 
     return kOk;
 }
 
+int band_read_file(int slot, int64_t offset, size_t bytes, uint8_t* dest) {
+    if (dos_break_pending()) return kErrEof;
+    const long got = dos_read_at(g_slots[slot].handle, dest, bytes, offset);
+    const size_t have = got > 0 ? static_cast<size_t>(got) : 0;
+    if (have < bytes) std::memset(dest + have, 0, bytes - have);
+    return kOk;
+}
+
+namespace {
+
+// Writes bytes at offset unless a byte before it was lost already; a shortfall is remembered in lost.
+void write_remembering_loss(int slot, const uint8_t* src, size_t bytes, int64_t offset,
+                            std::atomic<int64_t>& lost) {
+    if (offset >= lost.load(std::memory_order_relaxed)) return;
+    const long wrote = dos_write_at(g_slots[slot].handle, src, bytes, offset);
+    if (wrote >= 0 && static_cast<size_t>(wrote) == bytes) return;
+    const int64_t at = offset + (wrote > 0 ? wrote : 0);
+    int64_t seen = lost.load(std::memory_order_relaxed);
+    while (at < seen && !lost.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
+
+int band_write_file(const BandWorker& w, int pass, uint32_t first, uint32_t count, const uint8_t* src) {
+    if (dos_break_pending()) return kErrFileIo;
+    PassFile& f = w.set->passes[pass].file;
+    write_remembering_loss(f.slot, src, size_t{count} * f.rowBytes, f.first + int64_t{first} * f.rowBytes,
+                           f.failedAt);
+    return kOk;
+}
+
 // Lines beyond a loss are dropped, as a plane stream drops them after its warning.
 int band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count, const uint8_t* src) {
     if (dos_break_pending()) return kErrFileIo;
     Pass& p = w.set->passes[pass];
     const PlaneStream* s = p.out[output];
-    const int64_t offset = int64_t{line} * s->width;
-    std::atomic<int64_t>& lost = p.failedAt[output];
-    if (offset >= lost.load(std::memory_order_relaxed)) return kOk;
-    const size_t bytes = size_t{count} * s->width;
-    const long wrote = dos_write_at(g_slots[s->slot].handle, src, bytes, offset);
-    if (wrote >= 0 && static_cast<size_t>(wrote) == bytes) return kOk;
-    const int64_t at = offset + (wrote > 0 ? wrote : 0);
-    int64_t seen = lost.load(std::memory_order_relaxed);
-    while (at < seen && !lost.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
-    }
+    write_remembering_loss(s->slot, src, size_t{count} * s->width, int64_t{line} * s->width,
+                           p.failedAt[output]);
     return kOk;
 }

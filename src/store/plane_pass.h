@@ -39,6 +39,18 @@ struct PassProgress {
     const void* context;
 };
 
+// A file other than a plane file that a pass writes rows to, at their own offsets through the handle of its
+// slot: rows of rowBytes from offset `first`. A write the disk does not take stops the command where one
+// thread writing through the slot would have stopped: at the row whose write fills the slot buffer that holds
+// the lost byte, or (for the last buffer) when the file is closed, which the caller learns from lostAtClose.
+struct PassFile {
+    int slot = -1; // -1: none
+    int64_t first;
+    uint32_t rowBytes;
+    std::atomic<int64_t> failedAt;
+    bool lostAtClose;
+};
+
 struct Pass {
     int plane; // for the builder: which plane of the image this pass is
     PlaneStream* in[kPassStreams];
@@ -49,6 +61,7 @@ struct Pass {
     PassProgress progress;
     std::atomic<int64_t> failedAt[kPassStreams]; // per output: the first byte a write lost
     bool reported[kPassStreams];                 // per output: the warning is out
+    PassFile file;                               // set slot (else -1) for a pass that writes one
 };
 
 struct PassSet {
@@ -57,7 +70,7 @@ struct PassSet {
     BandBuilder build;
     void* context;       // the operation's own record, shared by every worker
     uint32_t bandLines;  // output lines a band; 0: enough for about kBandBytes of scratch lines
-    int maxWorkers;      // 0: as many as there are
+    int maxWorkers;      // 0: a few for each file written (or all there are when none is)
     size_t scratchFixed; // scratch of a worker beside its lines
     size_t scratchLines; // scratch per line of a band
     // Optional. prepare runs on every worker before its first band. collect runs on the calling thread for
@@ -77,7 +90,7 @@ inline uint8_t* pass_scratch(const PassSet& set, int w) {
     return set.scratch + set.scratchStride * static_cast<size_t>(w);
 }
 
-constexpr size_t kBandBytes = 256 * 1024;
+constexpr size_t kBandBytes = 1024 * 1024;
 
 // Runs every band of every pass, the passes side by side, and replays their line counters in pass order.
 // Returns 0, the first failure in the order of passes and lines, or kPassNotRun. After a failure the streams
@@ -88,6 +101,11 @@ constexpr size_t kBandBytes = 256 * 1024;
 // zeros. Returns 0, or 4 when Ctrl-C asks the command to stop.
 [[nodiscard]] int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t count,
                             uint8_t* dest);
+// Reads bytes of any open file from an offset; bytes beyond its end read as zeros. 0, or 4 for Ctrl-C.
+[[nodiscard]] int band_read_file(int slot, int64_t offset, size_t bytes, uint8_t* dest);
+// Writes rows first .. first + count - 1 of the pass's file. 0, or 3 when Ctrl-C asks the command to stop.
+[[nodiscard]] int band_write_file(const BandWorker& w, int pass, uint32_t first, uint32_t count,
+                                  const uint8_t* src);
 // Writes count lines of an output from line `line` on. A write the disk does not take is remembered for the
 // warning, after which a single thread goes on too. Returns 0, or 3 when Ctrl-C asks the command to stop.
 [[nodiscard]] int band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count,

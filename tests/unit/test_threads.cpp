@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@ namespace {
 using ops_test::Bytes;
 using ops_test::Picture;
 
-// What a run leaves: everything printed with each line's result code, and every buffer's header and planes.
+// What a run leaves: everything printed with each line's result code, every buffer's header and planes, and
+// the files it saved (OUT.*).
 struct Outcome {
     std::string console;
     std::vector<Picture> buffers;
+    std::map<std::string, Bytes> saved;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -76,6 +79,12 @@ class ThreadsTest : public ops_test::OpsTest {
         o.console += run("LIST BUFFERS");
         for (const ImageBuffer& b : g_images.records)
             o.buffers.push_back(picture_of(b));
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("out.", 0) != 0) continue;
+            o.saved[name] = ops_test::read_file(name);
+            std::filesystem::remove(entry.path());
+        }
         unsetenv("GX_THREADS");
         return o;
     }
@@ -87,6 +96,7 @@ class ThreadsTest : public ops_test::OpsTest {
             const Outcome many = run_at(threads, scene, script);
             EXPECT_EQ(many.console, one.console) << threads << " threads: " << script;
             EXPECT_TRUE(many.buffers == one.buffers) << threads << " threads: " << script;
+            EXPECT_TRUE(many.saved == one.saved) << threads << " threads: " << script;
         }
     }
 };
@@ -138,6 +148,17 @@ const Case kCases[] = {
     {kColour, "MAKEPAL"},
     {kColour, "SET PALETTE 16;MAKEPAL"},
     {kColour, "EGAPAL"},
+    {kColour, "RSAVE OUT;RLOAD OUT %W %H"},
+    {"RLOAD G %W %H MONO", "RSAVE OUT;RLOAD OUT %W %H MONO"},
+    {kColour, "TSAVE OUT;TLOAD OUT"},
+    {kColour, "TSAVE OUT 16;TLOAD OUT"},
+    {kColour, "REVERSE;TSAVE OUT 32;TLOAD OUT"},
+    {"RLOAD G %W %H MONO", "TSAVE OUT;TLOAD OUT"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H;MAP", "TSAVE OUT;TLOAD OUT"},
+    {"SET FILEFORMAT PPM;RLOAD A %W %H", "SAVE OUT;LOAD OUT"},
+    {"SET FILEFORMAT PPM;RLOAD A %W %H", "REVERSE;SAVE OUT;LOAD OUT"},
+    {"SET FILEFORMAT PPM;RLOAD G %W %H MONO", "SAVE OUT;LOAD OUT"},
+    {"SET FILEFORMAT PPM;RLOAD A %W %H", "SAVE OUT ASCII;LOAD OUT"},
 };
 
 TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
