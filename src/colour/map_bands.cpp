@@ -15,8 +15,10 @@ namespace {
 
 // A dithered line takes this many pixels at a time, and starts them once the line above has done this many
 // more: the errors a pixel receives come from up to two pixels to its right on the line above, and a lead of
-// more than three also keeps the two lines' additions into the rows they share apart. The lag of a line
-// behind the one above (step and lead) bounds the lines under way at once to the width over it.
+// more than three also keeps the two lines' additions into the rows they share apart. A long lead lets a line
+// held up for a moment (its thread off the processor) keep the one below it busy, and few looks at the line
+// above keep the handing on cheap; the lag of a line behind the one above (step and lead) bounds the lines
+// under way at once to the width over it.
 constexpr uint32_t kDitherStep = 512;
 constexpr uint32_t kDitherLead = 1024;
 constexpr uint32_t kNotStarted = UINT32_MAX;
@@ -200,7 +202,10 @@ int map_in_bands(const MapState& state, PlaneStream* const* planes, PlaneStream*
         }
         set.build = dither_band;
         set.bandLines = 1;
-        set.maxWorkers = static_cast<int>(m.width / (kDitherStep + kDitherLead) + 1);
+        // A line starts a step and a lead behind the one above, so about width / (step + lead) lines can
+        // run at once; a worker more than that waits for one, and so many that each is one line behind the
+        // next wait for each other at every step. One fewer keeps them running.
+        set.maxWorkers = std::max(2, static_cast<int>(m.width / (kDitherStep + kDitherLead)) - 1);
     }
     Pass& p = set.passes[0];
     for (int i = 0; i < 3; ++i)
