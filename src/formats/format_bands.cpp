@@ -82,7 +82,8 @@ bool rows_present(const FixedRows& rows, uint32_t height) {
 int load_in_bands(const FormatEntry& format, const LoadJob& job, PlaneStream* const* out, int planes,
                   uint32_t height) {
     FixedRows rows{};
-    if (workers_available() < 2 || !format.load.fixedRows || !format.load.fixedRows(job, &rows)) return kPassNotRun;
+    if (workers_available() < 2 || !format.load.fixedRows || !format.load.fixedRows(job, &rows))
+        return kPassNotRun;
     if (!rows_present(rows, height)) return kPassNotRun;
     FileBands f{rows, out[0]->width, height, false};
     PassSet set{};
@@ -97,7 +98,8 @@ int load_in_bands(const FormatEntry& format, const LoadJob& job, PlaneStream* co
 int save_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* const* in, int planes,
                   bool backwards, bool* lostAtClose) {
     FixedRows rows{};
-    if (workers_available() < 2 || !format.save.fixedRows || !format.save.fixedRows(job, &rows)) return kPassNotRun;
+    if (workers_available() < 2 || !format.save.fixedRows || !format.save.fixedRows(job, &rows))
+        return kPassNotRun;
     FileBands f{rows, in[0]->width, job.image->height, backwards};
     PassSet set{};
     Pass& p = pass_of(set, save_band, f, format, planes)->passes[0];

@@ -31,8 +31,11 @@ struct WorkerPool {
     int running; // jobs of this run not yet returned
     bool noticed;
     bool stopping;
+    uint64_t leastBytes; // 0: kLeastBytes
 };
 WorkerPool g_workers;
+
+constexpr uint64_t kLeastBytes = 8u << 20;
 
 int cores() {
     cpu_set_t set;
@@ -70,8 +73,10 @@ void forget_threads_in_child() {
     const bool configured = g_workers.configured;
     const int available = g_workers.available;
     g_workers = WorkerPool{};
+    const uint64_t leastBytes = g_workers.leastBytes;
     g_workers.configured = configured;
     g_workers.available = available;
+    g_workers.leastBytes = leastBytes;
     if (configured) init_sync();
 }
 
@@ -183,6 +188,14 @@ void workers_notify() {
     p.noticed = true;
     pthread_cond_signal(&p.progress);
     pthread_mutex_unlock(&p.lock);
+}
+
+uint64_t workers_least_bytes() {
+    return g_workers.leastBytes ? g_workers.leastBytes : kLeastBytes;
+}
+
+void workers_set_least_bytes_for_tests(uint64_t bytes) {
+    g_workers.leastBytes = bytes;
 }
 
 void workers_pause() {

@@ -33,5 +33,10 @@ void workers_pause();
 void workers_sleep(const std::atomic<uint32_t>& word, uint32_t seen);
 void workers_wake(const std::atomic<uint32_t>& word);
 
+// How many bytes a worker should have to move before work is split for it: a worker's start and the memory it
+// touches cost about what moving this many does. Tests lower it to put small pictures on the workers.
+uint64_t workers_least_bytes();
+void workers_set_least_bytes_for_tests(uint64_t bytes);
+
 // Start-up state: the threads are stopped and GX_THREADS is read again at the next use.
 void workers_reset();

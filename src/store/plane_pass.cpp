@@ -182,6 +182,28 @@ int first_failure(const PassRun& r) {
     return kErrAssert;
 }
 
+// Without a word from the operation: a few for each file written, and enough bytes for each (a pass that
+// moves too little for two is left to one thread).
+int workers_wanted(const PassSet& set, uint32_t lines) {
+    int files = 0;
+    uint64_t lineBytes = 0;
+    for (int p = 0; p < set.passCount; ++p) {
+        const Pass& pass = set.passes[p];
+        for (int i = 0; i < pass.inputCount; ++i)
+            lineBytes += pass.in[i]->width;
+        for (int o = 0; o < pass.outputCount; ++o)
+            lineBytes += pass.out[o]->width;
+        files += pass.outputCount;
+        if (pass.file.slot >= 0) {
+            lineBytes += pass.file.rowBytes;
+            ++files;
+        }
+    }
+    const uint64_t byBytes = lineBytes * lines / workers_least_bytes();
+    const uint64_t byFiles = files > 0 ? static_cast<uint64_t>(kWorkersPerFile * files) : byBytes;
+    return static_cast<int>(std::min<uint64_t>({byBytes, byFiles, kMaxWorkers}));
+}
+
 uint32_t band_lines(const PassSet& set, uint32_t lines, int workers) {
     if (set.bandLines) return std::min(set.bandLines, lines);
     const uint64_t bySize = std::max<uint64_t>(1, kBandBytes / std::max<size_t>(1, set.scratchLines));
@@ -201,19 +223,15 @@ int pass_run(PassSet& set) {
     for (int p = 0; p < set.passCount; ++p)
         if (set.passes[p].lines != lines) return kPassNotRun;
     if (lines == 0) return kPassNotRun;
-    set.bandLines = band_lines(set, lines, available);
+    const int most = std::min(available, set.maxWorkers > 0 ? set.maxWorkers : workers_wanted(set, lines));
+    if (most < 2) return kPassNotRun;
+    set.bandLines = band_lines(set, lines, most);
     PassRun r{};
     r.set = &set;
     r.bandsPerPass = (lines + set.bandLines - 1) / set.bandLines;
     r.bandCount = r.bandsPerPass * static_cast<uint32_t>(set.passCount);
     const size_t stride =
         (set.scratchFixed + set.scratchLines * set.bandLines + kScratchAlign - 1) & ~(kScratchAlign - 1);
-    int files = 0;
-    for (int p = 0; p < set.passCount; ++p)
-        files += set.passes[p].outputCount + (set.passes[p].file.slot >= 0 ? 1 : 0);
-    const int byFiles = files > 0 ? kWorkersPerFile * files : available;
-    const int wanted = set.maxWorkers > 0 ? set.maxWorkers : byFiles;
-    const int most = wanted < available ? wanted : available;
     int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), r.bandCount));
     const size_t fixed = 2 * size_t{r.bandCount} + 3 * kScratchAlign;
     while (workers >= 2 && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())

@@ -1,14 +1,20 @@
 // The commands that split their work over the worker threads: the same files, headers and console text at any
 // thread count, one thread (the single-threaded path) being the reference.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ops_fixture.h"
+#include "platform/dos.h"
 #include "platform/workers.h"
+#include "sha256.h"
 
 namespace {
 
@@ -57,25 +63,39 @@ class ThreadsTest : public ops_test::OpsTest {
     }
 
     // The script's lines separated by ";", %W and %H standing for the scene's size, at one thread count.
-    Outcome run_at(int threads, const Scene& scene, const std::string& script) {
-        const std::string dir = "RUN" + std::to_string(threads); // as SET stores it, upper-cased
+    // The plane files go into a directory of the run's own, or into `dir` (named as SET stores it,
+    // upper-cased).
+    Outcome run_at(int threads, const Scene& scene, const std::string& script, std::string dir = "") {
+        if (dir.empty()) dir = "RUN" + std::to_string(threads);
         std::filesystem::create_directory(dir);
         setenv("GX_THREADS", std::to_string(threads).c_str(), 1);
         state_reset_all();
-        Outcome o;
-        auto line = [&](std::string text) {
-            for (size_t at; (at = text.find("%W")) != std::string::npos;)
-                text.replace(at, 2, std::to_string(scene.width));
-            for (size_t at; (at = text.find("%H")) != std::string::npos;)
-                text.replace(at, 2, std::to_string(scene.height));
-            o.console += text + "\n" + run(text.c_str()) + "= " + std::to_string(lastResult_) + "\n";
-        };
+        workers_set_least_bytes_for_tests(1); // small pictures on the workers too
         run(("SET TEMPDIR " + dir).c_str());
+        Outcome o;
         for (size_t from = 0; from <= script.size();) {
             const size_t end = std::min(script.find(';', from), script.size());
-            line(script.substr(from, end - from));
+            o.console += line(script.substr(from, end - from), scene);
             from = end + 1;
         }
+        collect(o);
+        unsetenv("GX_THREADS");
+        return o;
+    }
+
+    // Runs one line, %W and %H standing for the scene's size; returns the line, what it printed and its
+    // result.
+    std::string line(std::string text, const Scene& scene) {
+        for (size_t at; (at = text.find("%W")) != std::string::npos;)
+            text.replace(at, 2, std::to_string(scene.width));
+        for (size_t at; (at = text.find("%H")) != std::string::npos;)
+            text.replace(at, 2, std::to_string(scene.height));
+        const std::string printed = run(text.c_str());
+        return text + "\n" + printed + "= " + std::to_string(lastResult_) + "\n";
+    }
+
+    // The buffers as LIST BUFFERS shows them, their planes, and the files saved.
+    void collect(Outcome& o) {
         o.console += run("LIST BUFFERS");
         for (const ImageBuffer& b : g_images.records)
             o.buffers.push_back(picture_of(b));
@@ -85,8 +105,51 @@ class ThreadsTest : public ops_test::OpsTest {
             o.saved[name] = ops_test::read_file(name);
             std::filesystem::remove(entry.path());
         }
-        unsetenv("GX_THREADS");
-        return o;
+    }
+
+    // The same in a child process whose files may grow to at most `limit` bytes, writes beyond failing as on
+    // a full disk, or with a Ctrl-C pending as the script's last line begins (limit 0). What the child saw
+    // comes back as a digest: its console text, its buffers' headers and the digests of their planes and of
+    // the files it saved.
+    std::string digest_at(int threads, const Scene& scene, const std::string& script, long limit) {
+        const std::string file = "child" + std::to_string(threads) + ".txt";
+        std::filesystem::remove_all("LIMITED"); // every child's warnings name the same directory
+        dos_flush_stdout();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Outcome o;
+            if (limit > 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                setrlimit(RLIMIT_FSIZE, &lim);
+                o = run_at(threads, scene, script, "LIMITED");
+            } else {
+                platform_init([] { _exit(90); });
+                const size_t at = script.rfind(';');
+                o = run_at(threads, scene, script.substr(0, at), "LIMITED");
+                setenv("GX_THREADS", std::to_string(threads).c_str(), 1);
+                raise(SIGINT);
+                o.console += line(script.substr(at + 1), scene);
+                o.buffers.clear();
+                collect(o);
+            }
+            std::string text = o.console;
+            for (const Picture& p : o.buffers) {
+                text +=
+                    std::to_string(p.width) + "x" + std::to_string(p.height) + " " + std::to_string(p.flags);
+                for (const Bytes& plane : p.planes)
+                    text += " " + sha256_hex(plane);
+                text += "\n";
+            }
+            for (const auto& [name, bytes] : o.saved)
+                text += name + " " + std::to_string(bytes.size()) + " " + sha256_hex(bytes) + "\n";
+            write_file(file.c_str(), text);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const Bytes text = ops_test::read_file(file);
+        return std::string(text.begin(), text.end());
     }
 
     void expect_same_at_every_count(const Scene& scene, const std::string& script) {
@@ -201,6 +264,46 @@ TEST_F(ThreadsTest, ColourCountsThatReachTheLimitGiveTheSamePalette) {
             EXPECT_EQ(many.console, one.console) << threads << " threads";
             EXPECT_EQ(ops_test::read_file("p.map"), palette) << threads << " threads";
         }
+    }
+}
+
+// A disk that runs full: the warning where a plane stream prints it (in the middle of a pass, or as the
+// stream closes) and the command goes on; a save fails at the row where its slot would have found the loss,
+// or as the file closes; and the files hold what they would hold.
+TEST_F(ThreadsTest, AFullDiskStopsAndWarnsWhereOneThreadDoes) {
+    const Scene scene{600, 400};
+    write_pictures(scene);
+    const struct {
+        const char* commands;
+        long limit;
+    } cases[] = {
+        {"BRIGHTEN 9;TRANSFORM", 100000},
+        {"BRIGHTEN 9;TRANSFORM", 200000},
+        {"RSAVE OUT", 100000},
+        {"RSAVE OUT", 200000},
+        {"TSAVE OUT", 100000},
+        {"TSAVE OUT", 700000},
+        {"SET FILEFORMAT PPM;SAVE OUT", 300000},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(kColour) + ";" + c.commands;
+        const std::string one = digest_at(1, scene, script, c.limit);
+        ASSERT_FALSE(one.empty()) << c.commands;
+        for (int threads : {3, 6})
+            EXPECT_EQ(digest_at(threads, scene, script, c.limit), one) << c.commands << ", " << threads;
+    }
+}
+
+// Ctrl-C before a command of bands has written a line stops it there, as one thread stops: nothing written,
+// the command interrupted, its files left open.
+TEST_F(ThreadsTest, CtrlCStopsACommandBeforeItsFirstLine) {
+    const Scene scene{300, 200};
+    write_pictures(scene);
+    for (const char* command : {"MEDIAN", "RESCALE 2", "SET DITHER TRUE;MAP", "TSAVE OUT"}) {
+        const std::string script = std::string(kColour) + ";SET PALETTE 256;PLOAD PAL;" + command;
+        const std::string one = digest_at(1, scene, script, 0);
+        EXPECT_NE(one.find("Interrupted"), std::string::npos) << command;
+        EXPECT_EQ(digest_at(4, scene, script, 0), one) << command;
     }
 }
 
