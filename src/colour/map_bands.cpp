@@ -196,16 +196,17 @@ int map_in_bands(const MapState& state, PlaneStream* const* planes, PlaneStream*
     set.build = plain_band;
     set.maxWorkers = workers_available(); // the searches, not the one file written, take the time
     if (state.dither) {
-        if (setup_ring(m)) {
+        // A line starts a step and a lead behind the one above, so about width / (step + lead) lines can
+        // run at once; a worker more than that waits for one, and so many that each is one line behind the
+        // next wait for each other at every step. One fewer keeps them running; a picture too narrow for two
+        // is left to one thread.
+        set.maxWorkers = static_cast<int>(m.width / (kDitherStep + kDitherLead)) - 1;
+        if (set.maxWorkers < 2 || setup_ring(m)) {
             mem_release(mark);
             return kPassNotRun;
         }
         set.build = dither_band;
         set.bandLines = 1;
-        // A line starts a step and a lead behind the one above, so about width / (step + lead) lines can
-        // run at once; a worker more than that waits for one, and so many that each is one line behind the
-        // next wait for each other at every step. One fewer keeps them running.
-        set.maxWorkers = std::max(2, static_cast<int>(m.width / (kDitherStep + kDitherLead)) - 1);
     }
     Pass& p = set.passes[0];
     for (int i = 0; i < 3; ++i)
