@@ -109,14 +109,76 @@ int cmd_map(int, CommandArg*) {
     return kOk;
 }
 
-// All 256 entries are used, whatever PALETTE says: an index stands for its entry.
+namespace {
+
+// The three colour lines of an index line: each index's palette entry (all 256 entries are usable, whatever
+// PALETTE says: an index stands for its entry).
+void unmap_line(const uint8_t* index, uint32_t width, uint8_t* const* planes) {
+    for (int p = 0; p < 3; ++p) {
+        const uint8_t* entries = palette_axis(p);
+        uint8_t* out = planes[p];
+        for (uint32_t x = 0; x < width; ++x)
+            out[x] = entries[index[x]];
+    }
+}
+
+// A band: its index lines, then the lines of each plane.
+int unmap_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const uint32_t width = w.set->passes[pass].in[0]->width;
+    const size_t bandBytes = size_t{w.set->bandLines} * width;
+    int rc = band_read(w, pass, 0, first, count, w.scratch);
+    if (rc) return rc;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint8_t* planes[3];
+        for (int p = 0; p < 3; ++p)
+            planes[p] = w.scratch + bandBytes * static_cast<size_t>(p + 1) + size_t{k} * width;
+        unmap_line(w.scratch + size_t{k} * width, width, planes);
+    }
+    for (int p = 0; p < 3; ++p) {
+        rc = band_write(w, pass, p, first, count, w.scratch + bandBytes * static_cast<size_t>(p + 1));
+        if (rc) return rc;
+    }
+    return kOk;
+}
+
+int unmap_in_bands(PlaneStream* index, PlaneStream* const* planes, uint32_t height) {
+    PassSet set{};
+    set.passCount = 1;
+    set.build = unmap_band;
+    set.scratchLines = 4 * size_t{index->width};
+    Pass& p = set.passes[0];
+    p.in[0] = index;
+    p.inputCount = 1;
+    for (int i = 0; i < 3; ++i)
+        p.out[i] = planes[i];
+    p.outputCount = 3;
+    p.lines = height;
+    p.progress.steps = height;
+    return pass_run(set);
+}
+
+int unmap_through_streams(PlaneStream* index, PlaneStream* const* planes, uint32_t height) {
+    for (uint32_t line = 0; line < height; ++line) {
+        if (ps_read_line(index) == 0) return kErrEof;
+        uint8_t* lines[3] = {planes[0]->data, planes[1]->data, planes[2]->data};
+        unmap_line(index->data, index->width, lines);
+        for (int p = 0; p < 3; ++p) {
+            if (ps_write_line(planes[p]) == 0) return kErrFileIo;
+        }
+        show_progress(static_cast<long>(line));
+    }
+    return kOk;
+}
+
+} // namespace
+
 int cmd_unmap(int argc, CommandArg*) {
     if (!(img_new().flags & kFlagMapped)) {
         con_print("Image is not mapped.\r\n");
         return kOk;
     }
     if (argc > 1) warn(kWarnArgsIgnored);
-    const int rc = rotate_buffers();
+    int rc = rotate_buffers();
     if (rc) return rc;
     const ImageBuffer& in = img_old();
     ImageBuffer& img = img_new();
@@ -130,16 +192,9 @@ int cmd_unmap(int argc, CommandArg*) {
         if (!planes[p]) return kErrFileIo;
     }
     con_print("Working...\r\n");
-    for (uint32_t line = 0; line < in.height; ++line) {
-        if (ps_read_line(index) == 0) return kErrEof;
-        for (int p = 0; p < 3; ++p) {
-            const uint8_t* entries = palette_axis(p);
-            for (uint32_t x = 0; x < in.width; ++x)
-                planes[p]->data[x] = entries[index->data[x]];
-            if (ps_write_line(planes[p]) == 0) return kErrFileIo;
-        }
-        show_progress(static_cast<long>(line));
-    }
+    rc = unmap_in_bands(index, planes, in.height);
+    if (rc == kPassNotRun) rc = unmap_through_streams(index, planes, in.height);
+    if (rc) return rc;
     ps_close(index);
     for (PlaneStream* s : planes)
         ps_close(s);

@@ -19,19 +19,80 @@ constexpr int kBins = 64;
 constexpr int kRows = 20;
 constexpr const char* kGraphNames[3] = {"RED", "GREEN", "BLUE"};
 
-void count_line(const uint8_t* line, uint32_t width, int plane, bool mapped) {
-    HistogramCache& c = g_histogram.cache;
+using Counts = uint32_t[3][256];
+
+void count_line(const uint8_t* line, uint32_t width, int plane, bool mapped, Counts& counts) {
     if (!mapped) {
-        uint32_t* counts = c.counts[plane];
+        uint32_t* c = counts[plane];
         for (uint32_t x = 0; x < width; ++x)
-            ++counts[line[x]];
+            ++c[line[x]];
         return;
     }
     for (uint32_t x = 0; x < width; ++x) {
-        ++c.counts[0][g_palette.red[line[x]]];
-        ++c.counts[1][g_palette.green[line[x]]];
-        ++c.counts[2][g_palette.blue[line[x]]];
+        ++counts[0][g_palette.red[line[x]]];
+        ++counts[1][g_palette.green[line[x]]];
+        ++counts[2][g_palette.blue[line[x]]];
     }
+}
+
+// Each worker counts its bands into counts of its own at the start of its scratch, its lines after them; the
+// counts are added up afterwards, which gives the same sums in any order.
+constexpr size_t kCountsBytes = (sizeof(Counts) + 63) & ~size_t{63};
+
+struct PlaneCount {
+    int plane;
+    bool mapped;
+};
+
+void clear_counts(const BandWorker& w) {
+    std::memset(w.scratch, 0, sizeof(Counts));
+}
+
+int count_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
+    const PlaneCount& c = *static_cast<const PlaneCount*>(w.set->context);
+    const uint32_t width = w.set->passes[pass].in[0]->width;
+    uint8_t* lines = w.scratch + kCountsBytes;
+    const int rc = band_read(w, pass, 0, first, count, lines);
+    if (rc) return rc;
+    auto& counts = *reinterpret_cast<Counts*>(w.scratch);
+    for (uint32_t k = 0; k < count; ++k)
+        count_line(lines + size_t{k} * width, width, c.plane, c.mapped, counts);
+    return kOk;
+}
+
+int count_in_bands(PlaneStream* s, uint32_t height, PlaneCount c) {
+    PassSet set{};
+    set.passCount = 1;
+    set.build = count_band;
+    set.prepare = clear_counts;
+    set.context = &c;
+    set.scratchFixed = kCountsBytes;
+    set.scratchLines = s->width;
+    Pass& p = set.passes[0];
+    p.in[0] = s;
+    p.inputCount = 1;
+    p.lines = height;
+    p.progress.steps = height;
+    const int rc = pass_run(set);
+    if (rc) return rc;
+    Counts& total = g_histogram.cache.counts;
+    for (int w = 0; w < set.workers; ++w) {
+        const auto& part = *reinterpret_cast<const Counts*>(pass_scratch(set, w));
+        for (int a = 0; a < 3; ++a)
+            for (int v = 0; v < 256; ++v)
+                total[a][v] += part[a][v];
+    }
+    return kOk;
+}
+
+int count_through_stream(PlaneStream* s, uint32_t height, PlaneCount c) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const int rc = read_line(s);
+        if (rc) return rc;
+        count_line(s->data, s->width, c.plane, c.mapped, g_histogram.cache.counts);
+        show_progress(y);
+    }
+    return kOk;
 }
 
 int gather_counts() {
@@ -43,12 +104,9 @@ int gather_counts() {
     for (int p = 0; p < img.planes; ++p) {
         PlaneStream* s = ps_open(p, img, kReadMode);
         if (!s) return kErrFileIo;
-        for (uint32_t y = 0; y < img.height; ++y) {
-            const int rc = read_line(s);
-            if (rc) return rc;
-            count_line(s->data, img.width, p, mapped);
-            show_progress(y);
-        }
+        int rc = count_in_bands(s, img.height, PlaneCount{p, mapped});
+        if (rc == kPassNotRun) rc = count_through_stream(s, img.height, PlaneCount{p, mapped});
+        if (rc) return rc;
         ps_close(s);
         mem_release(mark);
     }

@@ -208,6 +208,9 @@ const Case kCases[] = {
     {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "MAP"},
     {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
     {"SET PALETTE 3;PLOAD PAL;RLOAD A %W %H", "SET DITHER TRUE;MAP"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H;MAP", "UNMAP"},
+    {kColour, "HISTOGRAM"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H;MAP", "HISTOGRAM"},
     {kColour, "MAKEPAL"},
     {kColour, "SET PALETTE 16;MAKEPAL"},
     {kColour, "EGAPAL"},
@@ -305,6 +308,25 @@ TEST_F(ThreadsTest, CtrlCStopsACommandBeforeItsFirstLine) {
         EXPECT_NE(one.find("Interrupted"), std::string::npos) << command;
         EXPECT_EQ(digest_at(4, scene, script, 0), one) << command;
     }
+}
+
+// GX_THREADS: a whole number from 1 is the count (at most 64); unset, 0 or anything else is one per core.
+TEST(WorkerCount, GxThreadsSaysHowManyThreadsACommandMayUse) {
+    unsetenv("GX_THREADS");
+    workers_reset();
+    const int cores = workers_available();
+    const struct {
+        const char* text;
+        int count;
+    } cases[] = {{"1", 1},      {"3", 3},       {"64", 64},    {"1000", 64}, {"0", cores},
+                 {"-2", cores}, {"two", cores}, {"4x", cores}, {"", cores}};
+    for (const auto& c : cases) {
+        setenv("GX_THREADS", c.text, 1);
+        workers_reset();
+        EXPECT_EQ(workers_available(), c.count) << '"' << c.text << '"';
+    }
+    unsetenv("GX_THREADS");
+    workers_reset();
 }
 
 } // namespace
