@@ -3,39 +3,44 @@
 #include "core/command.h"
 #include "store/image.h"
 
+namespace {
+
+// f(r, g, b) with the 5-bit levels of every pixel of a line.
+template <class F>
+void for_each_pixel(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint32_t width, F f) {
+    for (uint32_t x = 0; x < width; ++x)
+        f(red[x] >> 3, green[x] >> 3, blue[x] >> 3);
+}
+
+} // namespace
+
 void histogram_count_line(void* context, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                           uint32_t width) {
     HistogramCount& c = *static_cast<HistogramCount*>(context);
-    for (uint32_t x = 0; x < width; ++x) {
-        const int r = red[x] >> 3;
-        const int g = green[x] >> 3;
-        const int b = blue[x] >> 3;
+    for_each_pixel(red, green, blue, width, [&](int r, int g, int b) {
         uint16_t& cell = c.histogram->cells[cell_of(r, g, b)];
         uint16_t& atRed = c.axisCounts[0][r];
         uint16_t& atGreen = c.axisCounts[1][g];
         uint16_t& atBlue = c.axisCounts[2][b];
         if (cell == kCountLimit || atRed == kCountLimit || atGreen == kCountLimit || atBlue == kCountLimit)
-            continue;
+            return;
         ++c.total;
         ++atRed;
         ++atGreen;
         ++atBlue;
         if (++cell == 1) ++c.distinct;
-    }
+    });
 }
 
 void histogram_part_line(void* part, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                          uint32_t width) {
     HistogramPart& p = *static_cast<HistogramPart*>(part);
-    for (uint32_t x = 0; x < width; ++x) {
-        const int r = red[x] >> 3;
-        const int g = green[x] >> 3;
-        const int b = blue[x] >> 3;
+    for_each_pixel(red, green, blue, width, [&](int r, int g, int b) {
         ++p.cells[cell_of(r, g, b)];
         ++p.axisCounts[0][r];
         ++p.axisCounts[1][g];
         ++p.axisCounts[2][b];
-    }
+    });
 }
 
 namespace {

@@ -32,16 +32,12 @@ int clip_plane(PlaneStream* const* in, PlaneStream* out, int, void* context) {
 // A band: the input lines from box.top + first, then the cut lines.
 int clip_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
     const ClipBox& box = *static_cast<const ClipBox*>(w.set->context);
-    const Pass& p = w.set->passes[pass];
-    const uint32_t from = p.in[0]->width;
-    const uint32_t width = p.out[0]->width;
-    uint8_t* lines = w.scratch;
-    uint8_t* out = lines + size_t{w.set->bandLines} * from;
-    const int rc = band_read(w, pass, 0, box.top + first, count, lines);
+    const BandScratch b = band_scratch(w, pass);
+    const int rc = band_read(w, pass, 0, box.top + first, count, b.in);
     if (rc) return rc;
     for (uint32_t k = 0; k < count; ++k)
-        std::memcpy(out + size_t{k} * width, lines + size_t{k} * from + box.left, width);
-    return band_write(w, pass, 0, first, count, out);
+        std::memcpy(b.out + size_t{k} * b.outWidth, b.in + size_t{k} * b.inWidth + box.left, b.outWidth);
+    return band_write(w, pass, 0, first, count, b.out);
 }
 
 // The counter shows input line numbers.

@@ -40,21 +40,18 @@ int expand_plane(PlaneStream* const* in, PlaneStream* out, int plane, void* cont
 // A band: the old lines it holds, then its output lines.
 int expand_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
     const Expand& e = *static_cast<const Expand*>(w.set->context);
-    const Pass& p = w.set->passes[pass];
-    const uint32_t oldWidth = p.in[0]->width;
-    const uint32_t width = p.out[0]->width;
-    uint8_t* old = w.scratch;
-    uint8_t* out = old + size_t{w.set->bandLines} * oldWidth;
+    const BandScratch b = band_scratch(w, pass);
     const uint32_t held = first >= e.oldHeight ? 0 : std::min(count, e.oldHeight - first);
     if (held) {
-        const int rc = band_read(w, pass, 0, first, held, old);
+        const int rc = band_read(w, pass, 0, first, held, b.in);
         if (rc) return rc;
     }
+    const uint8_t fill = e.fill[w.set->passes[pass].plane];
     for (uint32_t k = 0; k < count; ++k) {
-        const uint8_t* line = k < held ? old + size_t{k} * oldWidth : nullptr;
-        expand_line(line, oldWidth, out + size_t{k} * width, width, e.fill[p.plane]);
+        const uint8_t* line = k < held ? b.in + size_t{k} * b.inWidth : nullptr;
+        expand_line(line, b.inWidth, b.out + size_t{k} * b.outWidth, b.outWidth, fill);
     }
-    return band_write(w, pass, 0, first, count, out);
+    return band_write(w, pass, 0, first, count, b.out);
 }
 
 // A size argument: 0 (missing) keeps the current size. Negative sizes and sizes beyond what a line can hold

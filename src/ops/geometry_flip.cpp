@@ -24,15 +24,12 @@ int reverse_plane(PlaneStream* const* in, PlaneStream* out, int, void*) {
 
 // A band: its input lines, read from the other end in one piece, then its output lines in turned order.
 int reverse_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) {
-    const Pass& p = w.set->passes[pass];
-    const uint32_t width = p.out[0]->width;
-    uint8_t* lines = w.scratch;
-    uint8_t* out = lines + size_t{w.set->bandLines} * width;
-    const int rc = band_read(w, pass, 0, p.lines - first - count, count, lines);
+    const BandScratch b = band_scratch(w, pass);
+    const int rc = band_read(w, pass, 0, w.set->passes[pass].lines - first - count, count, b.in);
     if (rc) return rc;
     for (uint32_t k = 0; k < count; ++k)
-        std::memcpy(out + size_t{k} * width, lines + size_t{count - 1 - k} * width, width);
-    return band_write(w, pass, 0, first, count, out);
+        std::memcpy(b.out + size_t{k} * b.outWidth, b.in + size_t{count - 1 - k} * b.inWidth, b.outWidth);
+    return band_write(w, pass, 0, first, count, b.out);
 }
 
 void mirror_line(const uint8_t* const* in, uint8_t* out, uint32_t width, int, void*) {

@@ -20,6 +20,12 @@ int write_line(PlaneStream* s) {
     return ps_write_line(s) == 0 ? kErrFileIo : kOk;
 }
 
+BandScratch band_scratch(const BandWorker& w, int pass) {
+    const Pass& p = w.set->passes[pass];
+    const uint32_t inWidth = p.in[0]->width;
+    return BandScratch{w.scratch, w.scratch + size_t{w.set->bandLines} * inWidth, inWidth, p.out[0]->width};
+}
+
 namespace {
 
 // The streams of one plane.

@@ -33,6 +33,15 @@ struct PlaneBands {
     PassProgress progress;
 };
 
+// The scratch of a band of one input and one output: the band's input lines, then its output lines.
+struct BandScratch {
+    uint8_t* in;
+    uint8_t* out;
+    uint32_t inWidth;
+    uint32_t outWidth;
+};
+BandScratch band_scratch(const BandWorker& w, int pass);
+
 // For each plane of NEW: opens plane p of every input for reading and of NEW for writing (3 when one cannot
 // be had), runs the routine, closes the streams and gives the arena back to where it stood. With bands and
 // more than one thread, the planes that the free file slots allow run at once, in bands. The first nonzero
