@@ -13,8 +13,8 @@
 
 constexpr int kPassStreams = 3; // inputs, and outputs, of one pass
 constexpr int kMaxPasses = 3;
-// pass_run's answer when it did not run: one thread, or too little memory for two. The caller then runs
-// its single-threaded path on the same streams.
+// pass_run's answer when it did not run: one thread, too little work for two, or too little memory. The
+// caller then runs its single-threaded path on the same streams.
 constexpr int kPassNotRun = -1;
 
 struct PassSet;
@@ -23,7 +23,7 @@ struct PassSet;
 struct BandWorker {
     PassSet* set;
     int worker;
-    uint8_t* scratch; // scratchBytes of the set, on a 64-byte boundary
+    uint8_t* scratch; // scratchFixed + scratchLines * bandLines bytes, on a 64-byte boundary
 };
 
 // Builds output lines first .. first + count - 1 of a pass and writes every one of them with band_write.
