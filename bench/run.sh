@@ -2,17 +2,22 @@
 # Runs gradix and the programs users would pick instead on the same work, and prints one table: per operation and
 # picture, each program's median time and peak resident memory, gradix's time as a ratio to each peer, and to the
 # physical limit (the bytes gradix's passes read and write, moved once through the page cache as cat does).
-#   bench/run.sh            every operation on 2000 x 2000 and 8000 x 8000
-# Environment: BENCH_SIZES ("2000 8000"), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 120),
+# gradix runs at its default thread count (one per core) and, beside it, on one thread (GX_THREADS=1). A second
+# table follows gradix alone on square pictures of growing size: time and time per pixel.
+#   bench/run.sh            every operation on 2000 x 2000 and 8000 x 8000, then the size sweep
+# Environment: BENCH_SIZES ("2000 8000"), BENCH_SWEEP (sides of the sweep, "1000 2000 4000 8000 16000"; empty for
+# none), BENCH_RUNS (3), BENCH_TIMEOUT (seconds per run, 120),
 # BENCH_ONLY (a regular expression on the row names, e.g. "sharpen|median"), BENCH_CACHE (bench/.cache),
 # BENCH_BUILD (build-bench, a Release build made here), BENCH_OUT (a copy of the table in Markdown),
 # BENCH_SCRATCH (where the programs write, $BENCH_CACHE/scratch; give two runs at once their own),
-# BENCH_PROGRAMS (a regular expression on the program names, e.g. "gradix" to time gradix alone).
+# BENCH_PROGRAMS (a regular expression on the program names, e.g. "gradix" to time gradix alone, "gradix$" without
+# its one-thread runs), BENCH_JOBS (build jobs, 8).
 # Pictures are made once into the cache and reused; every program reads them warm from the page cache.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-sizes=${BENCH_SIZES:-"2000 8000"}
+sizes=${BENCH_SIZES-"2000 8000"}
+sweep=${BENCH_SWEEP-"1000 2000 4000 8000 16000"}
 runs=${BENCH_RUNS:-3}
 limit_s=${BENCH_TIMEOUT:-120}
 only=${BENCH_ONLY:-.}
@@ -21,7 +26,7 @@ build=${BENCH_BUILD:-$root/build-bench}
 
 sh "$root/tools/install_deps.sh" $(grep -v '^#' "$here/packages.txt") || exit 1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
-cmake --build "$build" --target gradix make_pictures >/dev/null || exit 1
+cmake --build "$build" -j "${BENCH_JOBS:-8}" --target gradix make_pictures >/dev/null || exit 1
 gx=$build/gradix
 # The real ImageMagick binary: a "convert" earlier in PATH may be a wrapper script.
 im=$(command -v convert-im6.q16 || command -v convert)
@@ -38,6 +43,13 @@ for s in $sizes; do
             pamtogif "$cache/GREY$s.PGM" >"$cache/GREY$s.GIF" 2>/dev/null &&
             pamtogif "$cache/MAP$s.PPM" >"$cache/MAP$s.GIF" 2>/dev/null &&
             touch "$cache/done.$s" || exit 1
+    fi
+done
+# The sweep needs the raw colour planes only.
+for s in $sweep; do
+    if [ ! -f "$cache/COL$s.R8" ]; then
+        echo "making the $s x $s pictures..." >&2
+        "$build/bench/make_pictures" "$cache" "$s" || exit 1
     fi
 done
 for f in "$cache"/*.*; do ln -sf "$f" "$scratch/"; done
@@ -76,10 +88,11 @@ measure() { # row program command
     mib[$row,$prog]=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
 }
 
-# gradix runs a script; its lines are separated by ";".
+# gradix runs a script; its lines are separated by ";". It runs at its default thread count and on one thread.
 gradix() { # row script-lines
     tr ';' '\n' <<<"$2" >"$cache/$1.gx"
-    measure "$1" gradix "unset TMP; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
+    measure "$1" gradix "unset TMP GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
+    measure "$1" gradix1 "unset TMP; GX_THREADS=1 INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
 }
 
 declare -A moved label rsize
@@ -219,6 +232,21 @@ for s in $sizes; do
     two average "AVERAGE: mean of the two" AVERAGE "-evaluate-sequence Mean" "gm convert $C.PPM $C.PPM -average out.ppm" \
         "vips add $C.PPM $C.PPM t.v && vips linear t.v out.ppm 0.5 0 --uchar" "pamarith -mean $C.PPM $C.PPM >out.ppm"
 done
+# The sweep: gradix alone (default thread count) on growing pictures, its rows in a table of their own.
+declare -A sweeps=(
+    [copy]="RLOAD COL# # #;RSAVE OUT"
+    [transform]="RLOAD COL# # #;BRIGHTEN 20;TRANSFORM;RSAVE OUT"
+    [sharpen]="RLOAD COL# # #;SHARPEN;RSAVE OUT"
+    [map]="RLOAD COL# # #;MAKEPAL;MAP;RSAVE OUT"
+)
+sweep_rows=(copy transform sharpen map)
+for s in $sweep; do
+    for k in "${sweep_rows[@]}"; do
+        want "sweep_$k" || continue
+        tr ';' '\n' <<<"${sweeps[$k]//\#/$s}" >"$cache/sweep_$k$s.gx"
+        measure "sweep_$k$s" gradix "unset TMP GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/sweep_$k$s.gx'"
+    done
+done
 rm -f "$scratch"/out* "$scratch"/OUT* "$scratch"/t.v
 
 # The table: one line per row; a peer's cell is its time, peak RSS and gradix's time divided by its time.
@@ -228,7 +256,7 @@ cell() { # row program
     [ -z "$t" ] && echo "-" && return
     [[ $t =~ ^[0-9]+$ ]] || { echo "$t" && return; }
     local g=${ms[$1,gradix]:-} ratio=""
-    [ "$2" != gradix ] && [[ $g =~ ^[0-9]+$ ]] && ratio=$(awk -v a="$g" -v b="$t" 'BEGIN { printf " x%.2f", a / (b ? b : 1) }')
+    [[ $2 != gradix* ]] && [[ $g =~ ^[0-9]+$ ]] && ratio=$(awk -v a="$g" -v b="$t" 'BEGIN { printf " x%.2f", a / (b ? b : 1) }')
     echo "$t ms ${mib[$1,$2]} MiB$ratio"
 }
 {
@@ -236,15 +264,41 @@ cell() { # row program
     echo "Median of $runs runs, less the harness's $overhead ms of process start; peak RSS the largest of the runs. Peer cells: time, RSS, gradix time / peer time."
     echo "limit: gradix's bytes read + written, at the rate of cat through the page cache; gradix cell: x its time / limit."
     echo
-    echo "| row | operation | limit | gradix | convert | gm | vips | netpbm | giflib |"
-    echo "|---|---|---|---|---|---|---|---|---|"
+    echo "gradix: its default thread count (one per core); gradix 1 thread: GX_THREADS=1, with its time / gradix's time."
+    echo
+    echo "| row | operation | limit | gradix | gradix 1 thread | convert | gm | vips | netpbm | giflib |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
     for r in "${rows[@]}"; do
         s=${rsize[$r]}
         lim=$(awk -v b="${moved[$r]}" -v k="${rate[$s]}" 'BEGIN { printf "%.0f", b / k }')
         g=$(cell "$r" gradix)
         [[ ${ms[$r,gradix]:-} =~ ^[0-9]+$ ]] && g="$g x$(awk -v a="${ms[$r,gradix]}" -v b="$lim" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
-        line="| $r | ${label[$r]} | $lim ms | $g"
+        one=$(cell "$r" gradix1)
+        [[ ${ms[$r,gradix1]:-} =~ ^[0-9]+$ && ${ms[$r,gradix]:-} =~ ^[0-9]+$ ]] &&
+            one="$one x$(awk -v a="${ms[$r,gradix1]}" -v b="${ms[$r,gradix]}" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
+        line="| $r | ${label[$r]} | $lim ms | $g | $one"
         for p in "${peers[@]}"; do line="$line | $(cell "$r" "$p")"; done
         echo "$line |"
     done
+    if [ -n "$sweep" ]; then
+        echo
+        echo "Size sweep (gradix, default thread count): median time, peak RSS, and nanoseconds per pixel of the picture."
+        echo
+        line="| side | pixels"
+        for k in "${sweep_rows[@]}"; do line="$line | $k: ${sweeps[$k]//\#/N}"; done
+        echo "$line |"
+        echo "|---|---$(for k in "${sweep_rows[@]}"; do printf '|---'; done)|"
+        for s in $sweep; do
+            line="| $s | $((s * s))"
+            for k in "${sweep_rows[@]}"; do
+                t=${ms[sweep_$k$s,gradix]:-}
+                if [[ $t =~ ^[0-9]+$ ]]; then
+                    line="$line | $t ms ${mib[sweep_$k$s,gradix]} MiB $(awk -v t="$t" -v n=$((s * s)) 'BEGIN { printf "%.1f ns/px", t * 1e6 / n }')"
+                else
+                    line="$line | ${t:--}"
+                fi
+            done
+            echo "$line |"
+        done
+    fi
 } | tee "${BENCH_OUT:-/dev/null}"
