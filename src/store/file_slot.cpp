@@ -52,8 +52,8 @@ void rewind_buffer(FileSlot& s) {
 }
 
 int open_handle(const FileSlot& s) {
-    if (s.mode != kWriteMode) return dos_open_read(s.path);
-    return s.privateFile ? dos_create_private(s.path) : dos_create(s.path);
+    if (s.privateFile) return s.mode == kWriteMode ? dos_create_private(s.path) : dos_open_private(s.path);
+    return s.mode == kWriteMode ? dos_create(s.path) : dos_open_read(s.path);
 }
 
 int open_slot(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode,

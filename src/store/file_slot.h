@@ -23,7 +23,7 @@ struct FileSlot {
     uint8_t* buffer;
     uint8_t* current;
     bool shortWrite;  // a flush wrote less than asked since the file was opened
-    bool privateFile; // created for the user alone and never through a symbolic link
+    bool privateFile; // a temporary file: named exactly, the user's alone, never through a symbolic link
     char path[kPathMax];
 };
 extern FileSlot g_slots[kSlotCount];
@@ -38,7 +38,8 @@ inline bool is_path_separator(char c) {
 const char* build_path(const char* directory, const char* name, const char* extension);
 
 int fs_open(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
-// As fs_open; write mode creates the file with mode 0600 and refuses a symbolic link (temporary files).
+// As fs_open, for the temporary files: the path is taken exactly as named and the file is the user's alone
+// (dos_create_private, dos_open_private).
 int fs_open_private(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode);
 [[nodiscard]] int fs_reopen(int slot, int mode);
 [[nodiscard]] int fs_seek(int slot, int64_t offset);

@@ -15,8 +15,8 @@ Palette g_palette;
 namespace {
 
 constexpr const char* kRoleNames[3] = {"OLD", "NEW", "TEMP"};
-constexpr const char* kSharedBases[3] = {"GXTEMP1", "GXTEMP2", "GXTEMP3"};
-constexpr const char* kPlaneExtensions[3] = {"R8", "G8", "B8"};
+constexpr const char* kFileBases[3] = {"GXTEMP1", "GXTEMP2", "GXTEMP3"};
+constexpr const char* kPlaneExtensions[3] = {"r8", "g8", "b8"};
 
 void copy_header(ImageBuffer& to, const ImageBuffer& from) {
     to.flags = from.flags;
@@ -33,17 +33,18 @@ void exchange_roles(ImageBuffer*& a, ImageBuffer*& b) {
 
 } // namespace
 
+// A directory still held is let go (and one of the process's own removed): start-up holds none.
 void images_reset() {
+    dos_temp_release(g_images.tempDir);
     g_images = ImageStore{};
     for (int i = 0; i < 3; ++i) {
-        std::strcpy(g_images.fileBases[i], kSharedBases[i]);
         g_images.records[i].roleName = kRoleNames[i];
-        g_images.records[i].fileBase = g_images.fileBases[i];
+        g_images.records[i].fileBase = kFileBases[i];
     }
     g_images.old_ = &g_images.records[0];
     g_images.new_ = &g_images.records[1];
     g_images.temp = &g_images.records[2];
-    g_images.lockHandle = -1;
+    g_images.tempDir = -1;
 }
 
 void palette_reset() {
@@ -101,37 +102,47 @@ void list_buffers() {
     }
 }
 
+const char* temp_file_path(const char* name) {
+    const char* dir = g_images.tempDir >= 0 ? dos_temp_path(g_images.tempDir) : g_settings.tempDir;
+    return build_path(dir, name, nullptr);
+}
+
+// The name is the record's base and the plane's extension in lower case, as the files are made. Plain
+// character work only: the end of the program may run this from a signal handler.
 const char* plane_path(const ImageBuffer& buf, int plane) {
     if (plane < 0 || plane > 2) return "";
-    return build_path(g_settings.tempDir, buf.fileBase, kPlaneExtensions[plane]);
+    char name[16];
+    size_t n = 0;
+    for (const char* p = buf.fileBase; *p && n < 8; ++p)
+        name[n++] = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
+    name[n++] = '.';
+    std::memcpy(name + n, kPlaneExtensions[plane], 3);
+    return temp_file_path(name);
 }
 
-// The lock file stands for the shared names in TEMPDIR: whoever holds it owns GXTEMP1..3 there. A process
-// that finds it held works in names made from its process number, which no live process shares.
+// "Where" is said in full, the current directory too, as the user may not know where gradix was started.
 void images_claim_files() {
-    std::strcpy(g_images.lockPath, build_path(g_settings.tempDir, "GXTEMP", "LCK"));
-    const int handle = g_images.lockPath[0] ? dos_try_lock(g_images.lockPath) : kLockNoDirectory;
-    if (handle >= 0) {
-        g_images.lockHandle = handle;
+    g_images.tempDir = dos_temp_claim(g_settings.tempDir);
+    if (g_images.tempDir < 0) {
+        con_print("Temporary files cannot be written in %s.\r\n",
+                  g_settings.tempDir[0] ? g_settings.tempDir : dos_current_directory());
         return;
     }
-    // Without the directory no plane file can be made at all; the shared names then hurt nobody.
-    if (handle == kLockNoDirectory) return;
-    const uint32_t id = dos_process_id();
-    for (int i = 0; i < 3; ++i)
-        buf_print(g_images.fileBases[i], sizeof g_images.fileBases[i], "GX%lu%c", id, 'A' + i);
-    con_print("Temporary files GXTEMP1..3 are in use; using %s..%c instead.\r\n", g_images.fileBases[0], 'C');
+    if (!dos_temp_shared(g_images.tempDir))
+        con_print("Temporary files GXTEMP1..3 are in use; using new ones in %s instead.\r\n",
+                  dos_temp_path(g_images.tempDir));
 }
 
-// LEAVETEMPS keeps the shared plane files for the next run; names of this process's own are always removed,
-// since no later run would look for them.
+// LEAVETEMPS keeps the shared plane files for the next run; the pass file and a directory of this process's
+// own always go, since no later run would look for them.
 void images_delete_files() {
-    const bool ownNames = std::strcmp(g_images.fileBases[0], "GXTEMP1") != 0;
-    if (!g_settings.leaveTemps || ownNames)
+    const bool keepPlanes =
+        g_settings.leaveTemps && (g_images.tempDir < 0 || dos_temp_shared(g_images.tempDir));
+    if (!keepPlanes)
         for (const ImageBuffer& b : g_images.records)
             for (int plane = 0; plane < 3; ++plane)
-                dos_delete(plane_path(b, plane));
-    if (g_images.lockHandle < 0) return;
-    dos_unlock(g_images.lockHandle, g_images.lockPath);
-    g_images.lockHandle = -1;
+                dos_delete_private(plane_path(b, plane));
+    dos_delete_private(temp_file_path(kPassFileName));
+    dos_temp_release(g_images.tempDir);
+    g_images.tempDir = -1;
 }

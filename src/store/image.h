@@ -25,9 +25,7 @@ struct ImageStore {
     ImageBuffer* old_;
     ImageBuffer* new_;
     ImageBuffer* temp;
-    char fileBases[3][24]; // GXTEMP1..3, or names of this process's own when those are in use
-    int lockHandle;        // held while this process owns GXTEMP1..3 in lockPath's directory; -1 when not
-    char lockPath[kPathMax];
+    int tempDir; // the directory held for the temporary files (dos_temp_claim), -1 while none is
 };
 extern ImageStore g_images;
 void images_reset();
@@ -56,8 +54,16 @@ void swap_old_new(); // roles only, headers stay with their records (UNDO)
 int same_geometry();
 void list_buffers();
 
-// Path of plane p (0..2) of a buffer in TEMPDIR.
-const char* plane_path(const ImageBuffer& buf, int plane);
-// Chooses the plane file names at start: the shared names, or our own when another process holds them.
+// The temporary files live in the directory held for them, named exactly (gxtemp1.r8 ... gxtemp3.b8, and the
+// GIF pass file); until one is held, in TEMPDIR as it stands.
+constexpr const char* kPassFileName = "intpass0.tmp";
+const char* plane_path(const ImageBuffer& buf, int plane); // plane 0..2, else ""
+const char* temp_file_path(const char* name);
+
+// Takes the directory for the temporary files from TEMPDIR at start: the names shared by the instances, or a
+// directory of this process's own when another process holds them (said so), or none when nothing can be
+// written there (said so as well; every image command then fails).
 void images_claim_files();
-void images_delete_files(); // at the end; the shared names survive while LEAVETEMPS is set
+// At the end, also from a signal handler: removes every temporary file of this process, except the shared
+// plane files while LEAVETEMPS is set.
+void images_delete_files();

@@ -200,15 +200,17 @@ TEST_F(FileSlotTest, ReopenTurnsWrittenFileIntoReadOne) {
     EXPECT_EQ(fs_close_all(), 0); // the slot became free
 }
 
-TEST_F(FileSlotTest, PrivateFileIsOwnerOnlyAndNeverFollowsLink) {
+TEST_F(FileSlotTest, PrivateFileIsOwnerOnlyNamedExactlyAndNeverFollowsLink) {
     const int slot = fs_open_private("P.R8", buffer_, 64, 4, kWriteMode);
     ASSERT_GE(slot, 0);
     fs_close(slot);
-    EXPECT_EQ(std::filesystem::status("p.r8").permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status("P.R8").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(fs_open_private("p.r8", buffer_, 64, 4, kReadMode), -1);
     write_file("victim", Bytes{1, 2, 3});
     std::filesystem::create_symlink("victim", "q.r8");
-    EXPECT_EQ(fs_open_private("Q.R8", buffer_, 64, 4, kWriteMode), -1);
+    EXPECT_EQ(fs_open_private("q.r8", buffer_, 64, 4, kWriteMode), -1);
+    EXPECT_EQ(fs_open_private("q.r8", buffer_, 64, 4, kReadMode), -1);
     EXPECT_EQ(read_file("victim"), (Bytes{1, 2, 3}));
 }
 

@@ -125,8 +125,8 @@ TEST_F(ImageStoreTest, PaletteStartsAsGreyRamp) {
 
 TEST_F(ImageStoreTest, PlanePathsLiveInTempDir) {
     std::strcpy(g_settings.tempDir, "T");
-    EXPECT_STREQ(plane_path(img_new(), 0), "T/GXTEMP2.R8");
-    EXPECT_STREQ(plane_path(img_temp(), 2), "T/GXTEMP3.B8");
+    EXPECT_STREQ(plane_path(img_new(), 0), "T/gxtemp2.r8");
+    EXPECT_STREQ(plane_path(img_temp(), 2), "T/gxtemp3.b8");
     EXPECT_STREQ(plane_path(img_old(), 3), "");
 }
 
@@ -252,32 +252,39 @@ TEST_F(ImageStoreTest, OutOfSpaceAtCloseWarns) {
               "\rWARNING: Out of space on \r\nImage data will be lost.\r\n");
 }
 
-TEST_F(ImageStoreTest, SecondProcessWorksInFilesOfItsOwn) {
+// The child is a second instance: the parent holds the directory, so the child works in one of its own inside
+// it, says where, and leaves nothing behind; the parent's files are untouched.
+TEST_F(ImageStoreTest, SecondProcessWorksInADirectoryOfItsOwn) {
     images_claim_files();
-    EXPECT_STREQ(img_old().fileBase, "GXTEMP1");
-    EXPECT_TRUE(std::filesystem::exists("gxtemp.lck"));
+    EXPECT_STREQ(plane_path(img_new(), 0), "gxtemp2.r8");
+    set_header(img_new(), 1, 3, 1, 0);
+    write_plane(img_new(), 0, 7);
+    const Bytes ours = read_file("gxtemp2.r8");
     const std::string out = (dir_ / "console").string();
     const int rc = in_child_with_file_limit(1 << 20, [&out] {
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         images_reset();
         images_claim_files();
-        const std::string own = "GX" + std::to_string(getpid());
-        if (own + "A" != img_old().fileBase || own + "C" != img_temp().fileBase) return 10;
+        const std::string own = ".gx" + std::to_string(getpid()) + "-";
+        const std::string path = plane_path(img_new(), 0);
+        if (path.rfind(own, 0) != 0 || !path.ends_with("/gxtemp2.r8")) return 10;
         set_header(img_new(), 1, 3, 1, 0);
         write_plane(img_new(), 0, 1);
-        if (!std::filesystem::exists("gx" + std::to_string(getpid()) + "b.r8")) return 11;
+        if (read_file(path).size() != 3) return 11;
+        const std::string dir = path.substr(0, path.find('/'));
         images_delete_files();
-        return std::filesystem::exists("gx" + std::to_string(getpid()) + "b.r8") ? 12 : 0;
+        return std::filesystem::exists(dir) ? 12 : 0;
     });
     EXPECT_EQ(rc, 0);
     const Bytes bytes = read_file(out);
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.rfind("Temporary files GXTEMP1..3 are in use; using GX", 0), 0u) << text;
-    EXPECT_TRUE(text.ends_with("A..C instead.\r\n")) << text;
-    EXPECT_TRUE(std::filesystem::exists("gxtemp.lck")); // the child did not take the parent's lock file away
+    EXPECT_EQ(text.rfind("Temporary files GXTEMP1..3 are in use; using new ones in .gx", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" instead.\r\n")) << text;
+    EXPECT_EQ(read_file("gxtemp2.r8"), ours);
     images_delete_files();
-    EXPECT_FALSE(std::filesystem::exists("gxtemp.lck"));
+    std::filesystem::remove(out);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 TEST_F(ImageStoreTest, DeleteFilesRemovesEveryPlane) {

@@ -97,6 +97,7 @@ class InterruptTest : public ::testing::Test {
             tcsetattr(STDIN_FILENO, TCSANOW, &mode);
             if (chdir(dir_.c_str()) != 0) _exit(126);
             unsetenv("TMP");
+            unsetenv("TMPDIR");
             setenv("INIT", dir_.c_str(), 1); // no initialisation file is found
             setenv("TERM", "dumb", 1);
             setenv("GX_VIDEO", "none", 1);
@@ -338,6 +339,7 @@ TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
         close(output[0]);
         if (chdir(dir) != 0) _exit(126);
         unsetenv("TMP");
+        unsetenv("TMPDIR");
         setenv("INIT", dir, 1);
         execl(GX_GRADIX_BINARY, "gradix", "-S", static_cast<char*>(nullptr));
         _exit(127);

@@ -131,7 +131,7 @@ TEST_F(PlatformFiles, CaseVariantsResolveToTheFirstInByteOrder) {
 }
 
 TEST_F(PlatformFiles, PrivateFileIsForTheUserAlone) {
-    const int fresh = dos_create_private(at("GXTEMP1.R8").c_str());
+    const int fresh = dos_create_private(at("gxtemp1.r8").c_str());
     ASSERT_GT(fresh, 0);
     dos_close(fresh);
     EXPECT_EQ(mode_of(root_ / "gxtemp1.r8"), 0600u);
@@ -139,20 +139,48 @@ TEST_F(PlatformFiles, PrivateFileIsForTheUserAlone) {
     // A file left by an earlier run with wider rights is narrowed and emptied.
     write_file(root_ / "gxtemp2.r8", "old data");
     chmod((root_ / "gxtemp2.r8").c_str(), 0644);
-    const int reused = dos_create_private(at("GXTEMP2.R8").c_str());
+    const int reused = dos_create_private(at("gxtemp2.r8").c_str());
     ASSERT_GT(reused, 0);
     dos_close(reused);
     EXPECT_EQ(mode_of(root_ / "gxtemp2.r8"), 0600u);
     EXPECT_EQ(fs::file_size(root_ / "gxtemp2.r8"), 0u);
+
+    const int back = dos_open_private(at("gxtemp2.r8").c_str());
+    EXPECT_GT(back, 0);
+    dos_close(back);
+    EXPECT_EQ(dos_delete_private(at("gxtemp2.r8").c_str()), 0);
+    EXPECT_FALSE(fs::exists(root_ / "gxtemp2.r8"));
 }
 
-TEST_F(PlatformFiles, PrivateFileIsNeverWrittenThroughALink) {
+// Names are taken as they are: another spelling is another file, in the file system as here.
+TEST_F(PlatformFiles, PrivateFilesAreNamedExactly) {
+    write_file(root_ / "GXTEMP1.R8", "somebody's");
+    const int handle = dos_create_private(at("gxtemp1.r8").c_str());
+    ASSERT_GT(handle, 0);
+    dos_close(handle);
+    EXPECT_EQ(read_file(root_ / "GXTEMP1.R8"), "somebody's");
+    EXPECT_EQ(fs::file_size(root_ / "gxtemp1.r8"), 0u);
+    EXPECT_EQ(dos_open_private(at("Pics/dog.tga").c_str()), -1);  // Dog.TGA
+    EXPECT_EQ(dos_create_private(at("PICS/new.r8").c_str()), -1); // the directory is Pics
+    EXPECT_EQ(dos_delete_private(at("pics/Dog.TGA").c_str()), -1);
+    EXPECT_TRUE(fs::exists(root_ / "Pics" / "Dog.TGA"));
+}
+
+TEST_F(PlatformFiles, PrivateFileIsNeverReachedThroughALinkOrInAnotherDirectory) {
     write_file(root_ / "victim", "precious");
     fs::create_symlink(root_ / "victim", root_ / "gxtemp1.r8");
-    EXPECT_EQ(dos_create_private(at("GXTEMP1.R8").c_str()), -1);
+    EXPECT_EQ(dos_create_private(at("gxtemp1.r8").c_str()), -1);
+    EXPECT_EQ(dos_open_private(at("gxtemp1.r8").c_str()), -1);
     fs::create_hard_link(root_ / "victim", root_ / "gxtemp2.r8");
-    EXPECT_EQ(dos_create_private(at("GXTEMP2.R8").c_str()), -1);
+    EXPECT_EQ(dos_create_private(at("gxtemp2.r8").c_str()), -1);
     EXPECT_EQ(read_file(root_ / "victim"), "precious");
+    // A directory that others may write, or that is reached through a link, is nobody's private place.
+    fs::create_directory(root_ / "shared");
+    chmod((root_ / "shared").c_str(), 01777);
+    EXPECT_EQ(dos_create_private(at("shared/gxtemp1.r8").c_str()), -1);
+    fs::create_directory_symlink(root_ / "shared", root_ / "link");
+    EXPECT_EQ(dos_create_private(at("link/gxtemp1.r8").c_str()), -1);
+    EXPECT_TRUE(fs::is_empty(root_ / "shared"));
     // An ordinary create follows the link, as any program's would.
     const int handle = dos_create(at("GXTEMP1.R8").c_str());
     EXPECT_GT(handle, 0);
@@ -550,12 +578,12 @@ TEST_F(PlatformFiles, ChildInheritsEnvironmentAndFollowsPendingOutput) {
 
 std::string g_markerPath;
 void delete_marker() {
-    dos_delete(g_markerPath.c_str());
+    dos_delete_private(g_markerPath.c_str());
 }
 
 TEST_F(PlatformFiles, TerminationSignalRunsTheEndRoutine) {
     write_file(root_ / "gxtemp1.r8", "");
-    g_markerPath = at("GXTEMP1.R8");
+    g_markerPath = at("gxtemp1.r8");
     EXPECT_EXIT(
         {
             platform_init(delete_marker);
