@@ -38,7 +38,8 @@ void dos_flush_stdout();
 // ---- directory search ----
 // A pattern is a directory part followed by a DOS wildcard name ("*", "?"), matched without regard to case;
 // "*.*" matches every name. Only plain files and directories are found, directories (with "." and "..") only
-// when directoriesToo. Entries come sorted by name regardless of case, "." and ".." first.
+// when directoriesToo; other names beginning with "." are hidden. Entries come sorted by name regardless of
+// case, "." and ".." first.
 struct DosFindRecord {
     uint8_t attributes; // kDosAttrDirectory for a directory
     uint32_t size;      // 4 GB and more read as 0xFFFFFFFF

@@ -150,8 +150,9 @@ bool make_own_dir(int baseFd, HeldDir& held) {
         struct stat opened;
         struct stat named;
         const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (locked && fstat(fd, &opened) == 0 && fstatat(baseFd, held.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        if (locked && fstat(fd, &opened) == 0 &&
+            fstatat(baseFd, held.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
             held.fd = fd;
             held.parentFd = baseFd;
             return true;

@@ -267,6 +267,8 @@ class PlatformFind : public PlatformFiles {
         write_file(d / "x.tga.bak", "");
         mkfifo((d / "pipe.tga").c_str(), 0600);      // never listed: opening it would hang a listing
         fs::create_symlink(d / "gone", d / "z.tga"); // dangling: names nothing
+        write_file(d / ".hidden.tga", "");           // hidden, as a DOS file with the hidden attribute
+        fs::create_directory(d / ".gx77-abcdef");
     }
     std::vector<std::string> find(const char* pattern, bool directoriesToo) {
         std::vector<std::string> names;
@@ -291,6 +293,7 @@ TEST_F(PlatformFind, WildcardsMatchWithoutRegardToCase) {
         {"PICS/SUB", true, {"Sub"}},
         {"PICS/SUB", false, {}},
         {"PICS/.", true, {"."}},
+        {"PICS/.*", true, {".", ".."}},
         {"PICS/*.PPM", true, {}},
         {"NOPE/*.*", true, {}},
         {"PICS/", true, {}},
