@@ -25,6 +25,9 @@ constexpr const char* kResultTexts[] = {
 };
 
 constexpr size_t kPoolBytes = 256;
+// Room for the line as typed, which some commands hand on in its own case; every line the system reads is
+// far shorter (124 characters at the prompt and in scripts). A longer one gives its words upper-cased.
+constexpr size_t kTypedLineBytes = 512;
 
 // The substituted texts of one line.
 struct SubstitutionPool {
@@ -66,7 +69,15 @@ namespace {
 
 enum SplitResult { kSplitOk, kSplitPoolFull };
 
-SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, SubstitutionPool& pool) {
+// The line before upper-casing: tokens end at the same places in both, so a token's typed form lies at its
+// own offset in the copy.
+struct TypedLine {
+    char text[kTypedLineBytes];
+    bool kept;
+};
+
+SplitResult split_line(char* line, TypedLine& typed, CommandArg* argv, int& argc, int& dropped,
+                       SubstitutionPool& pool) {
     argc = 0;
     dropped = 0;
     char* p = line;
@@ -77,10 +88,15 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
         char* token = p;
         while (*p && !is_separator(*p))
             ++p;
-        if (*p) *p++ = '\0';
+        char* typedToken = typed.kept ? typed.text + (token - line) : token;
+        if (*p) {
+            if (typed.kept) typed.text[p - line] = '\0';
+            *p++ = '\0';
+        }
         if (token[0] == ';') break;
         const char* text = token;
-        if (token[0] == '%') {
+        const bool substituted = token[0] == '%';
+        if (substituted) {
             const char* value = substitution(token);
             if (!value) break;
             text = pool_copy(pool, value);
@@ -92,6 +108,8 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
         }
         argv[argc].text = const_cast<char*>(text);
         argv[argc].value = leading_number(text);
+        argv[argc].typed = substituted ? text : typedToken;
+        argv[argc].substituted = substituted;
         ++argc;
     }
     return kSplitOk;
@@ -112,12 +130,12 @@ const CommandEntry* find_command(const char* word) {
 namespace {
 
 // Splits the line and calls its command. Returns the handler's result, 0 for a line without a command.
-int call_command(char* line) {
+int call_command(char* line, TypedLine& typed) {
     SubstitutionPool pool{};
     CommandArg argv[kMaxArgs];
     int argc = 0;
     int dropped = 0;
-    if (split_line(line, argv, argc, dropped, pool) == kSplitPoolFull) {
+    if (split_line(line, typed, argv, argc, dropped, pool) == kSplitPoolFull) {
         con_print("Substituted values do not fit in one command line.\r\n");
         return kErrParam;
     }
@@ -135,9 +153,13 @@ int call_command(char* line) {
 } // namespace
 
 int dispatch_line(char* line) {
+    TypedLine typed;
+    const size_t length = std::strlen(line);
+    typed.kept = length < sizeof typed.text;
+    if (typed.kept) std::memcpy(typed.text, line, length + 1);
     for (char* p = line; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-    int rc = call_command(line);
+    int rc = call_command(line, typed);
     // A Ctrl-C during the line fails it whatever the command returned, since its work may be cut short, and
     // a script stops there, also at a line that called no command.
     if (dos_break_take()) rc = kErrInterrupted;
