@@ -29,6 +29,9 @@ long dos_write(int handle, const void* buf, size_t count); // bytes written; few
 void dos_close(int handle);                                // the standard handles stay open
 int dos_delete(const char* path);                          // 0 or -1; safe inside a signal handler
 int64_t dos_file_size(int handle);                         // -1 when unknown (not a plain file)
+// Whether an open file may be trusted as the user's own: owned by the user or the system (root), and
+// writable by nobody else.
+bool dos_file_trusted(int handle);
 
 // The handle of standard output. Writes to it are buffered (64 KB) until dos_flush_stdout, the next line
 // input or key read, a child program, or the end of the process.

@@ -130,3 +130,9 @@ int64_t dos_file_size(int handle) {
     if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
+
+bool dos_file_trusted(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return false;
+    return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}

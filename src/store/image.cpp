@@ -107,30 +107,103 @@ const char* temp_file_path(const char* name) {
     return build_path(dir, name, nullptr);
 }
 
+namespace {
+
 // The name is the record's base and the plane's extension in lower case, as the files are made. Plain
 // character work only: the end of the program may run this from a signal handler.
-const char* plane_path(const ImageBuffer& buf, int plane) {
-    if (plane < 0 || plane > 2) return "";
-    char name[16];
+struct PlaneName {
+    char text[16];
+};
+
+PlaneName plane_name(const ImageBuffer& buf, int plane) {
+    PlaneName name{};
     size_t n = 0;
     for (const char* p = buf.fileBase; *p && n < 8; ++p)
-        name[n++] = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
-    name[n++] = '.';
-    std::memcpy(name + n, kPlaneExtensions[plane], 3);
-    return temp_file_path(name);
+        name.text[n++] = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
+    name.text[n++] = '.';
+    std::memcpy(name.text + n, kPlaneExtensions[plane], 3);
+    return name;
+}
+
+void print_unwritable(const char* dir) {
+    con_print("Temporary files cannot be written in %s.\r\n", dir[0] ? dir : dos_current_directory());
+}
+
+void print_in_use(int temp) {
+    if (!dos_temp_shared(temp))
+        con_print("Temporary files GXTEMP1..3 are in use; using new ones in %s instead.\r\n",
+                  dos_temp_path(temp));
+}
+
+// The plane files that the images use; returns their count.
+int image_files(PlaneName (&names)[9]) {
+    int count = 0;
+    for (const ImageBuffer& b : g_images.records)
+        for (int plane = 0; plane < b.planes && plane < 3; ++plane)
+            names[count++] = plane_name(b, plane);
+    return count;
+}
+
+// The plane files of every image move into the other directory, or none does.
+bool move_images(int from, int to) {
+    PlaneName names[9];
+    const int count = image_files(names);
+    for (int i = 0; i < count; ++i) {
+        if (dos_temp_move(from, to, names[i].text) == 0) continue;
+        while (i-- > 0)
+            (void)dos_temp_move(to, from, names[i].text);
+        return false;
+    }
+    return true;
+}
+
+// What the images do not use: planes of empty buffers and beyond an image's planes, and the pass file.
+void delete_unused_files() {
+    for (const ImageBuffer& b : g_images.records)
+        for (int plane = b.planes; plane < 3; ++plane)
+            dos_delete_private(plane_path(b, plane));
+    dos_delete_private(temp_file_path(kPassFileName));
+}
+
+} // namespace
+
+const char* plane_path(const ImageBuffer& buf, int plane) {
+    if (plane < 0 || plane > 2) return "";
+    return temp_file_path(plane_name(buf, plane).text);
 }
 
 // "Where" is said in full, the current directory too, as the user may not know where gradix was started.
 void images_claim_files() {
     g_images.tempDir = dos_temp_claim(g_settings.tempDir);
     if (g_images.tempDir < 0) {
-        con_print("Temporary files cannot be written in %s.\r\n",
-                  g_settings.tempDir[0] ? g_settings.tempDir : dos_current_directory());
+        print_unwritable(g_settings.tempDir);
         return;
     }
-    if (!dos_temp_shared(g_images.tempDir))
-        con_print("Temporary files GXTEMP1..3 are in use; using new ones in %s instead.\r\n",
-                  dos_temp_path(g_images.tempDir));
+    print_in_use(g_images.tempDir);
+}
+
+int images_move_temp_dir(const char* previous) {
+    const int old = g_images.tempDir;
+    if (old >= 0 && std::strcmp(previous, g_settings.tempDir) == 0) return kOk;
+    const int fresh = dos_temp_claim(g_settings.tempDir);
+    if (fresh < 0) {
+        print_unwritable(g_settings.tempDir);
+        std::strcpy(g_settings.tempDir, previous);
+        return kErrFileIo;
+    }
+    if (old >= 0) {
+        if (!move_images(old, fresh)) {
+            con_print("The images cannot be moved to %s.\r\n", g_settings.tempDir);
+            dos_temp_release(fresh);
+            std::strcpy(g_settings.tempDir, previous);
+            return kErrFileIo;
+        }
+        delete_unused_files();
+        dos_temp_release(old);
+    }
+    g_images.tempDir = fresh;
+    print_in_use(fresh);
+    return kOk;
 }
 
 // LEAVETEMPS keeps the shared plane files for the next run; the pass file and a directory of this process's

@@ -64,6 +64,11 @@ const char* temp_file_path(const char* name);
 // directory of this process's own when another process holds them (said so), or none when nothing can be
 // written there (said so as well; every image command then fails).
 void images_claim_files();
+// After TEMPDIR changed from previous: takes the new directory and moves the plane files of every image
+// there, so the images stay usable and nothing is left in the old one. 0, or 3 with a message when the new
+// directory cannot be used or the files cannot go there; TEMPDIR then goes back to previous and nothing
+// moves.
+[[nodiscard]] int images_move_temp_dir(const char* previous);
 // At the end, also from a signal handler: removes every temporary file of this process, except the shared
 // plane files while LEAVETEMPS is set.
 void images_delete_files();
