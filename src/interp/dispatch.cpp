@@ -7,6 +7,7 @@
 #include "interp/script.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
+#include "store/image.h"
 
 namespace {
 
@@ -159,13 +160,18 @@ int dispatch_line(char* line) {
     if (typed.kept) std::memcpy(typed.text, line, length + 1);
     for (char* p = line; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    const bool enclosing = images_command_begin();
     int rc = call_command(line, typed);
+    // Data that the disk did not take fails the command whatever it made of that: its image or file is not
+    // whole.
+    if (fs_take_write_loss() && rc == kOk) rc = kErrFileIo;
     // A Ctrl-C during the line fails it whatever the command returned, since its work may be cut short, and
     // a script stops there, also at a line that called no command.
     if (dos_break_take()) rc = kErrInterrupted;
-    // Files a failed command left open are closed before the arena is emptied: what their buffers still
-    // hold is written out from those buffers.
-    const bool closed = rc != kOk && fs_close_all();
+    // Files a failed command left open are closed before the arena is emptied, and what it was writing is
+    // thrown away: the files it was replacing stay as they were.
+    const bool closed = rc != kOk && fs_discard_all();
+    images_command_end(enclosing, rc != kOk);
     mem_reset();
     if (rc == kOk) return kOk;
     if (rc == kErrInterrupted)

@@ -21,6 +21,17 @@ int dos_create(const char* path);
 int dos_create_private(const char* path);
 int dos_open_private(const char* path);
 int dos_delete_private(const char* path);
+// A file written whole or not at all (the saves): the bytes go to a new file beside it, which takes its
+// place only at dos_commit. An existing file keeps its name (found regardless of case), its permission bits
+// and, where the user may give it away, its owner; a link to it stays a link. A device or a pipe is written
+// directly, and so is a file whose directory takes no new file. Handle or -1 (also for a file that may not
+// be written).
+int dos_create_replacing(const char* path);
+// Closes the handle and puts the new file in the old one's place: 0, or -1 with the new file removed and
+// the old one as it was. For any other handle, as dos_close.
+[[nodiscard]] int dos_commit(int handle);
+void dos_discard(int handle); // closes and removes the new file; the old one stays as it was
+void dos_discard_all();       // every replacement not yet committed, as dos_discard; safe in a signal handler
 int dos_open_read(const char* path); // handle or -1 (also for a directory)
 // Bytes read: fewer than count only at the end of the file, 0 at the end or on an error.
 long dos_read(int handle, void* buf, size_t count);

@@ -25,3 +25,8 @@ void private_dir_close(const PrivateDir& dir);
 int private_create_at(int dirFd, const char* name);
 // Opens name in the directory for reading when it is the user's own plain file, not a link: descriptor or -1.
 int private_open_at(int dirFd, const char* name);
+
+// Letters and digits from the kernel's randomness, for names that no other process can guess: kRandomLetters
+// of them and a terminator.
+constexpr int kRandomLetters = 6;
+void random_letters(char* out);

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kHeldMax = 2; // the directory in use and, while SET TEMPDIR moves the files, the new one
 constexpr const char* kOwnPrefix = ".gx";
-constexpr int kRandomLetters = 6;
 constexpr int kOwnAttempts = 16;
 
 struct HeldDir {
@@ -119,26 +118,12 @@ void remove_abandoned(int baseFd) {
     dir_scan_at(baseFd, ".", remove_if_abandoned, &baseFd);
 }
 
-void random_letters(char* out, int count) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[kRandomLetters];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        // Without the kernel's randomness the clock will do: the name is made exclusively in any case.
-        const unsigned long seed = static_cast<unsigned long>(bios_ticks()) * 2654435761u + getpid();
-        for (int i = 0; i < kRandomLetters; ++i)
-            bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
-    }
-    for (int i = 0; i < count; ++i)
-        out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
-    out[count] = '\0';
-}
-
 // A new directory of this process's own in base, locked. The name is checked once the lock is held: a
 // process that was clearing abandoned directories may have taken the empty new one for such.
 bool make_own_dir(int baseFd, HeldDir& held) {
     for (int attempt = 0; attempt < kOwnAttempts; ++attempt) {
         char letters[kRandomLetters + 1];
-        random_letters(letters, kRandomLetters);
+        random_letters(letters);
         std::snprintf(held.name, sizeof held.name, "%s%u-%s", kOwnPrefix, static_cast<unsigned>(getpid()),
                       letters);
         if (mkdirat(baseFd, held.name, 0700) != 0) {
@@ -198,6 +183,20 @@ HeldDir* held_dir(int temp) {
 }
 
 } // namespace
+
+void random_letters(char* out) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomLetters];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the kernel's randomness the clock will do: the name is made exclusively in any case.
+        const unsigned long seed = static_cast<unsigned long>(bios_ticks()) * 2654435761u + getpid();
+        for (int i = 0; i < kRandomLetters; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    for (int i = 0; i < kRandomLetters; ++i)
+        out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    out[kRandomLetters] = '\0';
+}
 
 int dos_temp_claim(const char* dir) {
     int temp = 0;

@@ -31,6 +31,16 @@ void exchange_roles(ImageBuffer*& a, ImageBuffer*& b) {
     std::swap(a->roleName, b->roleName);
 }
 
+int record_index(const ImageBuffer& buf) {
+    return static_cast<int>(&buf - g_images.records);
+}
+
+// NEW now receives a new image: nothing of it is written yet.
+void note_new_image() {
+    g_images.rotated = true;
+    g_images.planesWritten[record_index(img_new())] = 0;
+}
+
 } // namespace
 
 // A directory still held is let go (and one of the process's own removed): start-up holds none.
@@ -60,13 +70,26 @@ int rotate_buffers() {
     g_histogram.histogramValid = 0;
     exchange_roles(g_images.old_, g_images.new_);
     copy_header(img_new(), img_old());
+    note_new_image();
     return 0;
 }
 
 int swap_new_temp() {
     exchange_roles(g_images.new_, g_images.temp);
     copy_header(img_new(), img_temp());
+    note_new_image();
     return 0;
+}
+
+bool images_command_begin() {
+    const bool enclosing = g_images.rotated;
+    g_images.rotated = false;
+    return enclosing;
+}
+
+void images_plane_written(const ImageBuffer& buf, int plane) {
+    const int index = record_index(buf);
+    if (index >= 0 && index < 3 && plane >= 0 && plane < 3) g_images.planesWritten[index] |= 1u << plane;
 }
 
 // The current image changes, so a histogram kept for it no longer holds.
@@ -165,7 +188,30 @@ void delete_unused_files() {
     dos_delete_private(temp_file_path(kPassFileName));
 }
 
+// A plane file the failed command did not write still holds an older image: it is emptied, so that its
+// lines read as zeros.
+void empty_plane(const ImageBuffer& buf, int plane) {
+    const int handle = dos_create_private(plane_path(buf, plane));
+    if (handle > 0) dos_close(handle);
+}
+
 } // namespace
+
+void images_command_end(bool enclosing, bool failed) {
+    if (failed && g_images.rotated) {
+        ImageBuffer& made = img_new();
+        const uint8_t written = g_images.planesWritten[record_index(made)];
+        if (written == 0) {
+            copy_header(made, ImageBuffer{});
+            for (int plane = 0; plane < 3; ++plane)
+                dos_delete_private(plane_path(made, plane));
+        } else {
+            for (int plane = 0; plane < made.planes && plane < 3; ++plane)
+                if (!(written & (1u << plane))) empty_plane(made, plane);
+        }
+    }
+    g_images.rotated = enclosing;
+}
 
 const char* plane_path(const ImageBuffer& buf, int plane) {
     if (plane < 0 || plane > 2) return "";

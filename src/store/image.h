@@ -26,6 +26,10 @@ struct ImageStore {
     ImageBuffer* new_;
     ImageBuffer* temp;
     int tempDir; // the directory held for the temporary files (dos_temp_claim), -1 while none is
+    // What the running command has done to the buffers: whether it rotated them, and which plane files of
+    // each record (storage order, a bit a plane) it has opened for writing since the record became NEW.
+    bool rotated;
+    uint8_t planesWritten[3];
 };
 extern ImageStore g_images;
 void images_reset();
@@ -47,6 +51,14 @@ inline ImageBuffer& img_new() {
 inline ImageBuffer& img_temp() {
     return *g_images.temp;
 }
+
+// Marks a command's start (returns what the enclosing command had noted, for images_command_end) and its
+// end. A command that failed after a rotation leaves in NEW only what it wrote: planes it wrote hold their
+// rows so far (the rest reads as zeros, as for a cut file), planes it did not write become empty files, and
+// a NEW it wrote nothing into is empty. The previous image stays in OLD, where UNDO finds it.
+bool images_command_begin();
+void images_command_end(bool enclosing, bool failed);
+void images_plane_written(const ImageBuffer& buf, int plane); // a write stream was opened on the plane
 
 [[nodiscard]] int rotate_buffers();
 [[nodiscard]] int swap_new_temp();

@@ -203,9 +203,9 @@ TEST_F(ImageStoreTest, FailedOpenGivesArenaBlockBack) {
     EXPECT_EQ(ps_open(0, img_old(), kWriteMode), nullptr);
 }
 
-// The disk runs full in the middle of a plane: one warning, the rest of the lines dropped, and the command's
-// loop still sees every line accepted.
-TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndDropsTheRest) {
+// The disk runs full in the middle of a plane: one warning, and that line and every later one fail, so the
+// command stops with a file error instead of ending with a cut image.
+TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndFailsEveryLineFromThere) {
     const std::string out = (dir_ / "console").string();
     const int rc = in_child_with_file_limit(50000, [&out] {
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -214,17 +214,18 @@ TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndDropsTheRest) {
         set_header(img_new(), 1, 1000, 200, 0);
         PlaneStream* s = ps_open(0, img_new(), kWriteMode);
         if (!s) return 10;
-        int full = 0;
+        int written = 0;
         for (int line = 0; line < 200; ++line) {
             std::memset(s->data, line, 1000);
             const long r = ps_write_line(s);
-            if (r == -1)
-                ++full;
-            else if (r != 1000)
+            if (r == 1000 && written == line)
+                ++written;
+            else if (r != 0)
                 return 11;
         }
         ps_close(s);
-        return full == 1 ? 0 : 12;
+        if (!fs_take_write_loss()) return 13;
+        return written > 0 && written < 200 ? 0 : 12;
     });
     EXPECT_EQ(rc, 0);
     const Bytes text = read_file(out);

@@ -597,3 +597,45 @@ TEST_F(PlatformFiles, TerminationSignalRunsTheEndRoutine) {
 }
 
 } // namespace
+
+namespace {
+
+// A save that a signal ends leaves the file it was replacing as it was, and nothing beside it.
+TEST_F(PlatformFiles, TerminationDuringAReplacementKeepsTheOldFile) {
+    write_file(root_ / "Pics" / "Dog.TGA", "woof");
+    const std::string path = at("PICS/DOG.TGA");
+    EXPECT_EXIT(
+        {
+            platform_init(nullptr);
+            const int handle = dos_create_replacing(path.c_str());
+            if (handle < 0 || dos_write(handle, "miaow", 5) != 5) _exit(1);
+            raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    EXPECT_EQ(names_in(root_ / "Pics"), (std::vector<std::string>{"Dog.TGA", "Sub"}));
+}
+
+// The old file is replaced only at the commit, and not at all when the handle is discarded; one that may
+// not be written is not replaced either.
+TEST_F(PlatformFiles, ReplacementTakesThePlaceOfTheOldFileAtTheCommit) {
+    const std::string path = at("PICS/DOG.TGA");
+    const int discarded = dos_create_replacing(path.c_str());
+    ASSERT_GT(discarded, 0);
+    EXPECT_EQ(dos_write(discarded, "grr", 3), 3);
+    dos_discard(discarded);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    const int committed = dos_create_replacing(path.c_str());
+    ASSERT_GT(committed, 0);
+    EXPECT_EQ(dos_write(committed, "grr", 3), 3);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    EXPECT_EQ(dos_commit(committed), 0);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "grr");
+    EXPECT_EQ(names_in(root_ / "Pics"), (std::vector<std::string>{"Dog.TGA", "Sub"}));
+    EXPECT_EQ(dos_create_replacing(at("PICS/SUB").c_str()), -1); // a directory
+    if (geteuid() == 0) return;                                  // root may write any file
+    chmod((root_ / "Pics" / "Dog.TGA").c_str(), 0444);
+    EXPECT_EQ(dos_create_replacing(path.c_str()), -1);
+}
+
+} // namespace
