@@ -409,6 +409,7 @@ int gif_load(int argc, CommandArg* argv) {
     if (rc) return rc;
     rc = read_screen(*r);
     if (rc) return rc;
+    if ((rc = image_space_check(img_new().width, img_new().height, img_new().planes))) return rc;
     rc = planes_open(&r->planes, img_new(), kWriteMode);
     if (rc) return rc;
     rc = read_blocks(*r);

@@ -223,6 +223,7 @@ int ppm_load(int argc, CommandArg* argv) {
     if (r.slot < 0) return kErrNotFound;
     int rc = read_header(r);
     if (rc) return rc;
+    if ((rc = image_space_check(r.width, r.height, r.type->planes))) return rc;
     rc = rotate_buffers();
     if (rc) return rc;
     ImageBuffer& img = img_new();

@@ -55,6 +55,7 @@ int raw_copy_plane(int slot, int plane, bool wholeLines) {
 }
 
 int raw_begin_image(const RawGeometry& g) {
+    if (const int rc = image_space_check(g.width, g.height, g.planes)) return rc;
     const int rc = rotate_buffers();
     if (rc) return rc;
     ImageBuffer& img = img_new();

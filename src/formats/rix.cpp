@@ -54,6 +54,7 @@ int rix_load(int argc, CommandArg* argv) {
     const uint16_t height = le16(header + 6);
     // An image without pixels cannot be kept in a buffer: it is refused like one that is too wide.
     if (width == 0 || width > kMaxWidth || height == 0) return kErrEmpty;
+    if ((rc = image_space_check(width, height, 1))) return rc;
     if (fs_read(slot, kPaletteBytes) < kPaletteBytes) return kErrEof;
     const uint8_t* colours = fs_current(slot);
     for (int i = 0; i < 256; ++i) {

@@ -268,6 +268,7 @@ int tga_load(int argc, CommandArg* argv) {
     const TgaHeader h = parse_header(fs_current(r.slot));
     int rc = check_header(h, &r.kind);
     if (rc) return rc;
+    if ((rc = image_space_check(h.width, h.height, r.kind->planes))) return rc;
     rc = rotate_buffers();
     if (rc) return rc;
     ImageBuffer& img = img_new();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPendingMax = 8; // more than the six file slots that can write at once
+constexpr int kPendingMax = 8;        // more than the six file slots that can write at once
 constexpr mode_t kNewFileMode = 0644; // the umask still applies
 
 struct Replacement {
@@ -56,8 +56,8 @@ bool new_name(const char* path, char* out) {
     char letters[kRandomLetters + 1];
     random_letters(letters);
     const int keep = static_cast<int>(std::strlen(base) < NAME_MAX - 8 ? std::strlen(base) : NAME_MAX - 8);
-    const int n = std::snprintf(out, PATH_MAX, "%.*s.%.*s.%s", static_cast<int>(dirLength), path, keep, base,
-                                letters);
+    const int n =
+        std::snprintf(out, PATH_MAX, "%.*s.%.*s.%s", static_cast<int>(dirLength), path, keep, base, letters);
     return n > 0 && n < PATH_MAX;
 }
 

@@ -1,5 +1,6 @@
 #include "store/image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -79,6 +80,39 @@ int swap_new_temp() {
     copy_header(img_new(), img_temp());
     note_new_image();
     return 0;
+}
+
+namespace {
+
+int64_t plane_file_size(const ImageBuffer& buf, int plane) {
+    const int handle = dos_open_private(plane_path(buf, plane));
+    if (handle < 0) return 0;
+    const int64_t size = dos_file_size(handle);
+    dos_close(handle);
+    return size > 0 ? size : 0;
+}
+
+} // namespace
+
+// The image goes into OLD's record before the rotation and into NEW's after it, and its files replace that
+// record's. A file system that cannot say how much is free is not second-guessed.
+int image_space_check(uint32_t width, uint32_t height, int planes) {
+    const char* dir = g_images.tempDir >= 0 ? dos_temp_path(g_images.tempDir) : g_settings.tempDir;
+    int64_t room = dos_free_space(dir);
+    if (room < 0) return kOk;
+    const ImageBuffer& target = g_images.rotated ? img_new() : img_old();
+    for (int plane = 0; plane < 3; ++plane)
+        room += plane_file_size(target, plane);
+    const int64_t needed = int64_t{width} * height * planes;
+    if (needed <= room) return kOk;
+    constexpr int64_t kKilobyte = 1024;
+    const auto kilobytes = [](int64_t bytes) {
+        const int64_t k = (bytes + kKilobyte - 1) / kKilobyte;
+        return static_cast<uint32_t>(k > UINT32_MAX ? UINT32_MAX : k);
+    };
+    con_print("The image needs %lu KB for its temporary files, and %s has %lu KB free.\r\n",
+              kilobytes(needed), dir[0] ? dir : dos_current_directory(), kilobytes(room));
+    return kErrFileIo;
 }
 
 bool images_command_begin() {

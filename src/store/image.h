@@ -60,6 +60,12 @@ bool images_command_begin();
 void images_command_end(bool enclosing, bool failed);
 void images_plane_written(const ImageBuffer& buf, int plane); // a write stream was opened on the plane
 
+// Before a load writes an image of this size (planes of width x height bytes): 0 when its plane files fit
+// the free space of the temporary directory, counting as free the files of the buffer it will replace;
+// else 3 after a message saying how much it needs and where. A load calls it where it learns the size, so
+// that a header declaring a huge picture costs nothing.
+[[nodiscard]] int image_space_check(uint32_t width, uint32_t height, int planes);
+
 [[nodiscard]] int rotate_buffers();
 [[nodiscard]] int swap_new_temp();
 void swap_old_new(); // roles only, headers stay with their records (UNDO)
