@@ -118,6 +118,10 @@ SplitResult split_line(char* line, TypedLine& typed, CommandArg* argv, int& argc
 
 } // namespace
 
+void warn_long_line() {
+    con_print("Line too long: only its first %d characters are used.\r\n", kLineLimit);
+}
+
 const char* result_text(int code) {
     return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr;
 }

@@ -25,7 +25,7 @@ void program_reset() {
 
 namespace {
 
-constexpr int kLineCapacity = 125; // 124 characters and the closing carriage return
+constexpr int kLineCapacity = kLineLimit + 1; // and the closing carriage return
 
 constexpr const char* kUsage =
     "Usage: gradix [-S] [-L] [-R] [script [arguments...]]\n"
@@ -141,8 +141,7 @@ void command_loop() {
         const int n = dos_read_line(line, kLineCapacity, &truncated);
         con_print("\r\n");
         if (n < 0) break; // end of input ends the program as EXIT does
-        if (truncated)
-            con_print("Line too long: only its first %d characters are used.\r\n", kLineCapacity - 1);
+        if (truncated) warn_long_line();
         line[n] = '\n';
         line[n + 1] = '\0';
         dispatch_line(line);

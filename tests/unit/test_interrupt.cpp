@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -215,6 +217,28 @@ TEST_F(InterruptTest, WaitEndsAndTheCommandFails) {
     ASSERT_TRUE(expect("\rInterrupted.\r\n"));
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(50));
     ASSERT_TRUE(expect("GX>"));
+}
+
+// A help file without end (a device, or a pipe whose writer never writes) is read only until the first
+// Ctrl-C, as every long command is; the program goes on.
+TEST_F(InterruptTest, EndlessHelpFileStopsAtTheFirstCtrlC) {
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that stays silent
+    ASSERT_GE(writer, 0);
+    start();
+    for (const std::string& file : {std::string("/dev/zero"), pipe.string()}) {
+        command("SET HELPFILE " + file);
+        type("HELP LOAD\r");
+        ASSERT_TRUE(expect("HELP LOAD"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // reading the file by now
+        type(kCtrlC);
+        ASSERT_TRUE(expect("\rInterrupted.\r\n")) << file;
+        ASSERT_TRUE(expect("GX>")) << file;
+    }
+    close(writer);
+    type("EXIT\r");
+    EXPECT_EQ(wait_for_end(), 0);
 }
 
 TEST_F(InterruptTest, AtThePromptTheLineIsDroppedForAFreshPrompt) {
