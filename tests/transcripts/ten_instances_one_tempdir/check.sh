@@ -6,7 +6,7 @@ export INIT= GX_VIDEO=none
 script() { # script N: the commands of instance N
     case $(($1 % 5)) in
     0) printf 'GLOAD INTER\nMIRROR\nGSAVE OUT%d I\nGLOAD OUT%d\nTSAVE OUT%d\n' $1 $1 $1 ;;
-    1) printf 'RLOAD PIC 640 480\nSHARPEN\nRESCALE 300 %d\nTSAVE OUT%d\n' $((200 + $1)) $1 ;;
+    1) printf 'GLOAD INTER\nRESCALE 900 %d\nGSAVE OUT%d I\nRLOAD PIC 640 480\nSHARPEN\nTSAVE OUT%d\n' $((600 + $1)) $1 $1 ;;
     2) printf 'TLOAD PIC\nGRAY\nREVERSE\nGSAVE OUT%d I\nGLOAD OUT%d\nRSAVE OUT%d\n' $1 $1 $1 ;;
     3) printf 'GLOAD INTER\nROTATE 90\nUNMAP\nSET FILEFORMAT PPM\nSAVE OUT%d\nGRAY\nGSAVE OUT%d I\n' $1 $1 ;;
     4) printf 'RLOAD PIC 640 480\nMAKEPAL %d\nMAP\nGSAVE OUT%d I\nGLOAD OUT%d\nUNMAP\nTSAVE OUT%d\n' $((32 + $1)) $1 $1 $1 ;;
@@ -36,7 +36,7 @@ for n in $(seq 0 9); do
     grep -v -E "$in_use" together/s$n.out | cmp - alone/s$n.out
 done
 made=$(cd alone && ls -1 | grep -i '^out')
-test "$(echo "$made" | wc -l)" = 18 # all that the scripts write
+test "$(echo "$made" | wc -l)" = 20 # all that the scripts write
 test "$(cd together && ls -1 | grep -i '^out')" = "$made"
 for f in $made; do cmp alone/$f together/$f; done
 test -z "$(ls -A shared)"
