@@ -9,36 +9,19 @@ unset TMP TMPDIR
 export INIT= GX_VIDEO=none
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 100 * 100; i++) printf "%c", (i * 7) % 251 }' >small.r8
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 400 * 400; i++) printf "%c", (i * 3) % 256 }' >big.r8
-cat >first.gx <<'GX'
-RLOAD SMALL 100 100 MONO
-SET PICDIR DISK
-SET MAPDIR DISK
-TSAVE OUT
-GSAVE OUT
-SET FILEFORMAT PPM
-SAVE OUT
-PSAVE OUT
-SET PRINTFILE disk/out.prn
-PRINT
-GX
+# saves PICTURE: loads the picture, then saves it in every way onto the small disk.
+saves() {
+    printf 'RLOAD %s\nSET PICDIR DISK\nSET MAPDIR DISK\nTSAVE OUT\nGSAVE OUT\n' "$1"
+    printf 'SET FILEFORMAT PPM\nSAVE OUT\nPSAVE OUT\nSET PRINTFILE disk/out.prn\nPRINT\n'
+}
+saves 'SMALL 100 100 MONO' >first.gx
 "$GRADIX" -S first.gx >first.out
 mkdir ref
 cp disk/* ref/
 # All but a few bytes of the disk taken.
 dd if=/dev/zero of=disk/fill bs=1k count=2000 2>/dev/null || true
-cat >run.gx <<'GX'
-RLOAD BIG 400 400 MONO
-SET PICDIR DISK
-SET MAPDIR DISK
-TSAVE OUT
-GSAVE OUT
-SET FILEFORMAT PPM
-SAVE OUT
-PSAVE OUT
-SET PRINTFILE disk/out.prn
-PRINT
-GX
-"$GRADIX" -S <run.gx >second.out
+saves 'BIG 400 400 MONO' >second.gx
+"$GRADIX" -S <second.gx >second.out
 test "$(grep -o 'Error: Miscellaneous file I/O' second.out | wc -l)" = 5
 for f in ref/*; do cmp "$f" "disk/${f#ref/}"; done
 test -z "$(ls -A disk | grep '^\.')"
