@@ -174,6 +174,63 @@ TEST_F(ImageStoreTest, LinesOfAnyWidthStream) {
     }
 }
 
+// The file write_plane makes.
+Bytes plane_of(uint16_t width, uint16_t height, uint8_t seed) {
+    Bytes all;
+    for (uint32_t line = 0; line < height; ++line) {
+        const Bytes row = pattern_bytes(width, static_cast<uint8_t>(seed + line));
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    return all;
+}
+
+// A command that fails after the rotation leaves in NEW what it wrote and nothing older: planes it wrote
+// keep their rows, planes it did not write read as zeros, and a NEW it wrote nothing into is empty. A
+// command that succeeds, or fails before rotating, changes nothing. UNDO always finds the previous image.
+TEST_F(ImageStoreTest, FailureAfterTheRotationLeavesOnlyWhatWasWritten) {
+    struct Case {
+        bool rotates;
+        uint8_t writes; // planes the command writes, a bit each
+        bool fails;
+        uint8_t planes; // what NEW then holds
+    };
+    const Case kCases[] = {
+        {true, 0, true, 0},     {true, 0b001, true, 3},  {true, 0b101, true, 3},
+        {true, 0b111, true, 3}, {true, 0b001, false, 3}, {false, 0, true, 3},
+    };
+    for (const Case& c : kCases) {
+        reset_state();
+        ASSERT_EQ(fake_load(3, 4, 2), 0); // the older image, into the record that NEW will take
+        for (int p = 0; p < 3; ++p)
+            write_plane(img_new(), p, 10);
+        ASSERT_EQ(fake_load(3, 4, 2), 0); // the previous image
+        for (int p = 0; p < 3; ++p)
+            write_plane(img_new(), p, 20);
+        const bool enclosing = images_command_begin();
+        if (c.rotates) {
+            ASSERT_EQ(fake_load(3, 4, 2), 0);
+        }
+        for (int p = 0; p < 3; ++p)
+            if (c.writes & (1u << p)) write_plane(img_new(), p, 30);
+        images_command_end(enclosing, c.fails);
+        const ImageBuffer& made = img_new();
+        EXPECT_EQ(made.planes, c.planes);
+        for (int p = 0; p < made.planes; ++p) {
+            // Written: the command's rows. Not written: zeros after a failure, else what the files held.
+            const Bytes expected = !c.rotates             ? plane_of(4, 2, 20)
+                                   : c.writes & (1u << p) ? plane_of(4, 2, 30)
+                                   : c.fails              ? Bytes{}
+                                                          : plane_of(4, 2, 10);
+            EXPECT_EQ(read_file(plane_path(made, p)), expected) << int{c.writes} << " plane " << p;
+        }
+        if (!c.rotates) continue;
+        swap_old_new(); // UNDO
+        EXPECT_EQ(img_new().planes, 3);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(read_file(plane_path(img_new(), p)), plane_of(4, 2, 20));
+    }
+}
+
 TEST_F(ImageStoreTest, PlaneFileIsOwnerOnly) {
     set_header(img_old(), 1, 4, 1, 0);
     write_plane(img_old(), 0, 0);
