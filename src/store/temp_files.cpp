@@ -157,4 +157,3 @@ int image_space_check(uint32_t width, uint32_t height, int planes) {
               kilobytes(needed), dir[0] ? dir : dos_current_directory(), kilobytes(room));
     return kErrFileIo;
 }
-

@@ -227,11 +227,21 @@ TEST_F(InterruptTest, EndlessHelpFileStopsAtTheFirstCtrlC) {
     const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that stays silent
     ASSERT_GE(writer, 0);
     start();
+    // Whether the program has the file open: its console text shows only when the command ends.
+    auto reading = [this](const std::string& file) {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd")) {
+            std::error_code gone;
+            if (fs::read_symlink(fd.path(), gone) == file) return true;
+        }
+        return false;
+    };
     for (const std::string& file : {std::string("/dev/zero"), pipe.string()}) {
         command("SET HELPFILE " + file);
         type("HELP LOAD\r");
         ASSERT_TRUE(expect("HELP LOAD"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // reading the file by now
+        const auto end = Clock::now() + kPatience;
+        while (!reading(file) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         type(kCtrlC);
         ASSERT_TRUE(expect("\rInterrupted.\r\n")) << file;
         ASSERT_TRUE(expect("GX>")) << file;

@@ -5,7 +5,7 @@ set -e
 unset TMP TMPDIR
 export INIT= GX_VIDEO=none
 temporary() { ls -A | grep -i -e '^gxtemp' -e '^intpass' -e '^\.gx' || true; }
-wait_for() { for i in $(seq 1000); do eval "$1" && return; sleep 0.01; done; echo "never: $1" >&2; false; }
+wait_for() { for i in $(seq 10000); do eval "$1" && return; sleep 0.002; done; echo "never: $1" >&2; false; }
 
 for signal in TERM HUP; do
     printf 'GLOAD BIG\n' >load.gx
