@@ -79,7 +79,7 @@ measure() { # row program command
 # gradix runs a script; its lines are separated by ";".
 gradix() { # row script-lines
     tr ';' '\n' <<<"$2" >"$cache/$1.gx"
-    measure "$1" gradix "unset TMP; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
+    measure "$1" gradix "unset TMP TMPDIR; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
 }
 
 declare -A moved label rsize

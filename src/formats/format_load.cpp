@@ -150,6 +150,8 @@ int format_load(const FormatEntry& format, int argc, CommandArg* argv) {
     if (rc) return rc;
     rc = check_header(format, job.header);
     if (rc) return rc;
+    rc = image_space_check(job.header.width, job.header.height, job.header.planes);
+    if (rc) return rc;
     rc = rotate_buffers();
     if (rc) return rc;
     ImageBuffer& img = img_new();

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/dos.h"
+
 long fd_write_all(int fd, const void* buf, size_t count) {
     const char* p = static_cast<const char*>(buf);
     size_t done = 0;
@@ -26,6 +28,8 @@ long fd_write_all(int fd, const void* buf, size_t count) {
     return static_cast<long>(done);
 }
 
+// A read from a pipe or a device that waits for data ends at a Ctrl-C, so that the command reading it can
+// stop; a plain file's read is never interrupted.
 long fd_read_full(int fd, void* buf, size_t count) {
     char* p = static_cast<char*>(buf);
     size_t done = 0;
@@ -35,7 +39,7 @@ long fd_read_full(int fd, void* buf, size_t count) {
             done += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !dos_break_pending()) continue;
         break;
     }
     return static_cast<long>(done);
