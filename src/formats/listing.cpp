@@ -18,14 +18,22 @@ const FormatEntry* listing_format(const char* command) {
     return current_format();
 }
 
-// Reads the start of the file into the zeroed header buffer; false when it cannot be opened or read.
-bool read_header(const char* path, uint8_t* header, long* length) {
+// Reads the start of the file into the zeroed header buffer and leaves the file open in *handle; false when
+// it cannot be opened or read (and nothing is left open).
+bool read_header(const char* path, uint8_t* header, long* length, int* handle) {
     std::memset(header, 0, kDirHeaderBytes);
-    const int handle = dos_open_read(path);
-    if (handle <= 0) return false;
-    *length = dos_read(handle, header, kDirHeaderBytes);
-    dos_close(handle);
-    return *length > 0;
+    *handle = dos_open_read(path);
+    if (*handle <= 0) return false;
+    *length = dos_read(*handle, header, kDirHeaderBytes);
+    if (*length > 0) return true;
+    dos_close(*handle);
+    return false;
+}
+
+long read_at(const DirEntry& e, int64_t offset, uint8_t* into, long n) {
+    if (offset < 0 || n <= 0 || dos_seek(e.handle, offset) != 0) return 0;
+    const long got = dos_read(e.handle, into, static_cast<size_t>(n));
+    return got > 0 ? got : 0;
 }
 
 // A row without a description shows the name alone; one with a signature describes only the files that
@@ -43,16 +51,22 @@ void describe(const FormatEntry* format, const char* prefix, const DosFindRecord
     std::memcpy(path, prefix, prefixLength);
     std::memcpy(path + prefixLength, rec.name, nameLength + 1);
     DirEntry e{};
-    if (!read_header(path, header, &e.length)) return;
-    if (format->signature && !format->signature(header, e.length)) return;
+    if (!read_header(path, header, &e.length, &e.handle)) return;
+    if (format->signature && !format->signature(header, e.length)) {
+        dos_close(e.handle);
+        return;
+    }
     e.header = header;
+    e.readAt = read_at;
     char stem[9] = {}; // the name up to its first ".", as the lines show it
     for (size_t n = 0; n < sizeof stem - 1 && rec.name[n] && rec.name[n] != '.'; ++n)
         stem[n] = rec.name[n];
     e.stem = stem;
     e.kilobytes = static_cast<long>((uint64_t{rec.size} + 512) / 1024);
     char line[128];
+    line[0] = '\0';
     format->describe(e, line, sizeof line);
+    dos_close(e.handle);
     con_print("%s", line);
 }
 
