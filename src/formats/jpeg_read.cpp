@@ -62,6 +62,15 @@ int read_scanline(JpegReader& r) {
     return kOk;
 }
 
+// The arithmetic decoder takes the marker where its data ends for the end and decodes zeros from there on
+// without a word (the Huffman decoder warns). A marker other than a restart met before the last row of
+// blocks means the data was cut short.
+bool arithmetic_data_ran_out(const jpeg_decompress_struct& cinfo) {
+    const int m = cinfo.unread_marker;
+    const bool restart = m >= 0xD0 && m <= 0xD7;
+    return cinfo.arith_code && m != 0 && !restart && cinfo.input_iMCU_row + 1 < cinfo.total_iMCU_rows;
+}
+
 // Grey stays grey, YCbCr and RGB become RGB, CMYK and YCCK come out as CMYK for the conversion below.
 int choose_colour(JpegReader& r) {
     switch (r.cinfo.jpeg_color_space) {
@@ -168,6 +177,7 @@ int jpeg_read_row(LoadJob& job, uint8_t* const* lines) {
     JpegReader& r = *static_cast<JpegReader*>(job.state);
     const int rc = read_scanline(r);
     if (rc) return rc;
+    if (arithmetic_data_ran_out(r.cinfo)) return kErrEof;
     if (r.colour == JpegColour::kGrey)
         std::memcpy(lines[0], r.row, r.width);
     else if (r.colour == JpegColour::kRgb)
