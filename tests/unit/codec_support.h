@@ -135,13 +135,7 @@ inline Pam parse_pam(const Bytes& b) {
     Pam p;
     size_t i = 2;
     auto word = [&] {
-        while (i < b.size() && (std::isspace(b[i]) || b[i] == '#')) {
-            if (b[i] == '#')
-                while (i < b.size() && b[i] != '\n')
-                    ++i;
-            else
-                ++i;
-        }
+        format_test::skip_header_space(b, i);
         std::string w;
         while (i < b.size() && !std::isspace(b[i]))
             w += static_cast<char>(b[i++]);
@@ -237,5 +231,29 @@ inline Picture pillow_picture(const std::string& file, const char* mode) {
 inline bool have_pillow() {
     return format_test::shell("/usr/bin/python3 -c 'import PIL'");
 }
+
+// The load of a bad file after a small current image (made through PPM): its result, and whether the rows had
+// begun. A file refused before its rows leaves the current image current; one that fails in its rows has
+// rotated the buffers, and UNDO brings the image before it back.
+class CodecTest : public format_test::FormatTest {
+  protected:
+    void expect_load(const std::string& format, const std::string& name, const Bytes& bytes, int rc,
+                     bool rotated) {
+        images_reset();
+        format_test::write_file(name, format_test::pnm_bytes(format_test::test_picture(3, 2, 1)));
+        run("SET FILEFORMAT PPM");
+        run("LOAD " + name);
+        ASSERT_EQ(rc_, 0);
+        run("SET FILEFORMAT " + format);
+        format_test::write_file(name, bytes);
+        const std::string out = run("LOAD " + name);
+        EXPECT_EQ(rc_, rc);
+        EXPECT_EQ(out.rfind("Reading " + name + "...\r\n", 0), 0u);
+        EXPECT_EQ(img_old().planes != 0, rotated);
+        if (!rotated) {
+            EXPECT_EQ(img_new().width, 3);
+        }
+    }
+};
 
 } // namespace codec_test

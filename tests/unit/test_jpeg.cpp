@@ -9,10 +9,10 @@ using namespace codec_test;
 
 namespace {
 
-class JpegTest : public FormatTest {
+class JpegTest : public CodecTest {
   protected:
     void SetUp() override {
-        FormatTest::SetUp();
+        CodecTest::SetUp();
         run("SET FILEFORMAT JPEG");
     }
 };
@@ -130,6 +130,16 @@ TEST_F(JpegTest, BadFilesAreRefusedAndLoseNothing) {
     const size_t f = frame(base);
     const size_t p = frame(prog);
     ASSERT_GT(f, 0u);
+    // 30000 x 30000 behind 2.6 MB of comments, as much as the data of so many blocks needs at the least:
+    // its coefficients would take 2.7 GB.
+    const Bytes huge = [&] {
+        Bytes b = patched(prog, p + 5, {0x75, 0x30, 0x75, 0x30});
+        Bytes comment = {0xFF, 0xFE, 0xFF, 0xFF};
+        comment.resize(2 + 65535, ' ');
+        for (int i = 0; i < 41; ++i)
+            b.insert(b.begin() + 2, comment.begin(), comment.end());
+        return b;
+    }();
     const struct {
         const char* what;
         Bytes file;
@@ -148,21 +158,13 @@ TEST_F(JpegTest, BadFilesAreRefusedAndLoseNothing) {
         {"progressive, cut in a later scan", cut(prog, prog.size() - 200), 4, false},
         {"progressive, far too large for its coefficients", patched(prog, p + 5, {0xFF, 0xDC, 0xFF, 0xDC}), 4,
          false},
-        {"a PNG named .jpg", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 4, false},
+        {"progressive, coefficients beyond the memory limit", huge, 2, false},
+        {"a PNG signature under .JPG: read as PNG, cut short",
+         Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        images_reset();
-        write_file("in.jpg", pnm_bytes(test_picture(3, 2, 1)));
-        run("SET FILEFORMAT PPM");
-        run("LOAD IN.JPG");
-        ASSERT_EQ(rc_, 0);
-        run("SET FILEFORMAT JPEG");
-        write_file("in.jpg", c.file);
-        const std::string out = run("LOAD IN");
-        EXPECT_EQ(rc_, c.rc);
-        EXPECT_EQ(out.rfind("Reading IN.JPG...\r\n", 0), 0u);
-        EXPECT_EQ(img_old().planes != 0, c.rotated);
+        expect_load("JPEG", "IN.JPG", c.file, c.rc, c.rotated);
     }
 }
 

@@ -7,10 +7,10 @@ using namespace codec_test;
 
 namespace {
 
-class PngTest : public FormatTest {
+class PngTest : public CodecTest {
   protected:
     void SetUp() override {
-        FormatTest::SetUp();
+        CodecTest::SetUp();
         run("SET FILEFORMAT PNG");
     }
     // NEW as libpng's own tool makes the file out to be: mapped images through their palette.
@@ -199,20 +199,7 @@ TEST_F(PngTest, BadFilesAreRefusedAndLoseNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        images_reset();
-        write_file("in.png", pnm_bytes(test_picture(3, 2, 1)));
-        run("SET FILEFORMAT PPM");
-        run("LOAD IN.PNG");
-        ASSERT_EQ(rc_, 0);
-        run("SET FILEFORMAT PNG");
-        write_file("in.png", c.file);
-        const std::string out = run("LOAD IN");
-        EXPECT_EQ(rc_, c.rc);
-        EXPECT_EQ(out.rfind("Reading IN.PNG...\r\n", 0), 0u);
-        EXPECT_EQ(img_old().planes != 0, c.rotated);
-        if (!c.rotated) {
-            EXPECT_EQ(img_new().width, 3);
-        }
+        expect_load("PNG", "IN.PNG", c.file, c.rc, c.rotated);
     }
 }
 
