@@ -166,7 +166,8 @@ struct FormatHabits {
 struct FormatEntry {
     const char* name = nullptr;      // as FILEFORMAT names it
     const char* extension = nullptr; // added to a name without "."; also DIR's pattern "*.<extension>"
-    // A file per plane: the extension of each (nullptr: one file for all planes).
+    // A file per plane: the extension of each (nullptr: one file for all planes). Such files are read and
+    // written one after another, so the row's order must be PlaneOrder::kPlanesInTurn.
     const char* const* planeExtensions = nullptr;
     PlaneOrder order = PlaneOrder::kRowsOfPixels;
     FormatLoad load = {};

@@ -35,22 +35,21 @@ int parse_geometry(int argc, CommandArg* argv, LoadRequest* request) {
     return kOk;
 }
 
-// The buffers first, then the files: one, or one per plane (each with its plane's extension; a name with
-// an extension of its own names the same file for every plane).
+// The buffer first, then the files: one, or one per plane (each with its plane's extension; a name with an
+// extension of its own names the same file for every plane). All are opened before anything changes, but
+// the planes are read one after another, each file to its end before the next begins, so their slots share
+// the one buffer.
 int open_input(const FormatEntry& format, LoadJob& job) {
     const int files = format.planeExtensions ? job.request.planes : 1;
     const int32_t record = format_record(job.request.width);
-    void* buffers[3] = {};
-    for (int i = 0; i < files; ++i) {
-        buffers[i] = mem_alloc(kStreamBufferBytes + static_cast<size_t>(record));
-        if (!buffers[i]) return kErrMemory;
-    }
+    void* buffer = mem_alloc(kStreamBufferBytes + static_cast<size_t>(record));
+    if (!buffer) return kErrMemory;
     const char* name = job.request.name;
     for (int i = 0; i < files; ++i) {
         const char* path = build_path(g_settings.picDir, name,
                                       format.planeExtensions ? format.planeExtensions[i] : format.extension);
         if (i == 0 && !format.habits.namesAfterOpening) announce_file(format, "Reading", name, path);
-        job.slots[i] = fs_open(path, buffers[i], kStreamBufferBytes, record, kReadMode);
+        job.slots[i] = fs_open(path, buffer, kStreamBufferBytes, record, kReadMode);
         if (job.slots[i] >= 0) continue;
         // The files already open are closed again: the load has not begun.
         while (i-- > 0)
