@@ -6,30 +6,32 @@ FUZZ_SECONDS ?= 60
 DEMO ?= demo
 JOBS ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev \
-           libpng-dev libjpeg62-turbo-dev libchafa-dev libglib2.0-dev netpbm giflib-tools imagemagick \
-           python3-pil libjpeg-turbo-progs pngcheck \
+           libncurses-dev libpng-dev libjpeg62-turbo-dev libchafa-dev libglib2.0-dev netpbm giflib-tools \
+           imagemagick python3-pil libjpeg-turbo-progs pngcheck \
            clang libclang-rt-14-dev
 
-.PHONY: all run test fuzz deps build asan-build clean format
+.PHONY: all run test fuzz deps configure build asan-build clean format
 
 all: build
 
 deps:
 	@sh tools/install_deps.sh $(PACKAGES)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan-build: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-run: build
-	@mkdir -p $(DEMO)
+# Only the program and the demo pictures (those that are missing); the help file is found beside the program.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target gradix make_demo
 	@$(BUILD)/make_demo $(DEMO) >/dev/null
-	@cp -f $(BUILD)/GX.HLP $(DEMO)/GX.HLP
-	cd $(DEMO) && ../$(BUILD)/gradix
+	cd $(DEMO) && $(abspath $(BUILD))/gradix
 
 test: build asan-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

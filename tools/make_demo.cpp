@@ -2,6 +2,7 @@
 // grey relief, as Targa and PPM files and, where the GIF writer (and for colour, MAKEPAL and MAP) are built,
 // as GIF files. The pixels are computed here, the same on every run; the files are written by the program's
 // own savers, running a script over raw planes of the pictures, so they are exactly what gradix makes.
+// Only missing pictures are made: one that is there, perhaps replaced by the user, is left as it is.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -221,6 +222,17 @@ constexpr Scene kScenes[] = {
 };
 
 constexpr const char* kPlaneExtensions[3] = {".r8", ".g8", ".b8"};
+// The raw planes go to a directory of their own, so that no file of the user's is touched. Its name has no
+// ".", so that RLOAD still adds the plane extensions to a name in it.
+constexpr const char* kPlaneDir = "make_demo_planes";
+
+bool missing(const Scene& s, const char* extension) {
+    return !std::filesystem::exists(std::string(s.name) + extension);
+}
+
+bool needed(const Scene& s) {
+    return missing(s, ".tga") || missing(s, ".ppm") || missing(s, ".gif");
+}
 
 bool write_scene(const Scene& s) {
     std::vector<uint8_t> planes[3];
@@ -238,7 +250,8 @@ bool write_scene(const Scene& s) {
             planes[2].push_back(byte_of(c.b));
         }
     for (int p = 0; p < (s.grey ? 1 : 3); ++p)
-        if (!write_plane(std::string(s.name) + kPlaneExtensions[p], planes[p])) return false;
+        if (!write_plane(std::string(kPlaneDir) + "/" + s.name + kPlaneExtensions[p], planes[p]))
+            return false;
     return true;
 }
 
@@ -249,23 +262,26 @@ std::string upper(const char* name) {
     return s;
 }
 
-// Targa and PPM of every scene first; the GIF files last, since a script ends at its first failing command.
+std::string rload(const Scene& s) {
+    return "RLOAD " + upper(kPlaneDir) + "/" + upper(s.name) + " " + std::to_string(kWidth) + " " +
+           std::to_string(kHeight) + (s.grey ? " MONO\n" : " COLOR\n");
+}
+
+// The missing Targa and PPM files first; the GIF files last, since a script ends at its first failing
+// command.
 std::string script() {
-    const std::string size = " " + std::to_string(kWidth) + " " + std::to_string(kHeight);
     std::string text = "SET PICDIR\nSET FILEFORMAT PPM\n";
     for (const Scene& s : kScenes) {
-        const std::string name = upper(s.name);
-        text += "RLOAD " + name + size + (s.grey ? " MONO\n" : " COLOR\n");
-        text += "TSAVE " + name + "\nSAVE " + name + "\n";
+        if (!missing(s, ".tga") && !missing(s, ".ppm")) continue;
+        text += rload(s);
+        if (missing(s, ".tga")) text += "TSAVE " + upper(s.name) + "\n";
+        if (missing(s, ".ppm")) text += "SAVE " + upper(s.name) + "\n";
     }
-    for (const Scene& s : kScenes) {
-        if (!s.grey) continue;
-        text += "RLOAD " + upper(s.name) + size + " MONO\nGSAVE " + upper(s.name) + "\n";
-    }
-    for (const Scene& s : kScenes) {
-        if (s.grey) continue;
-        text += "RLOAD " + upper(s.name) + size + " COLOR\nMAKEPAL\nMAP\nGSAVE " + upper(s.name) + "\n";
-    }
+    for (const bool grey : {true, false})
+        for (const Scene& s : kScenes) {
+            if ((s.grey != nullptr) != grey || !missing(s, ".gif")) continue;
+            text += rload(s) + (grey ? "" : "MAKEPAL\nMAP\n") + "GSAVE " + upper(s.name) + "\n";
+        }
     return text;
 }
 
@@ -283,25 +299,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo: cannot work in %s\n", argv[1]);
         return 1;
     }
+    if (!std::filesystem::create_directory(kPlaneDir, error)) {
+        std::fprintf(stderr, "make_demo: %s/%s is in the way\n", argv[1], kPlaneDir);
+        return 1;
+    }
     for (const Scene& s : kScenes)
-        if (!write_scene(s)) {
+        if (needed(s) && !write_scene(s)) {
             std::fprintf(stderr, "make_demo: cannot write the planes of %s\n", s.name);
+            std::filesystem::remove_all(kPlaneDir, error);
             return 1;
         }
-    const char* scriptName = "make_demo.gx";
+    char scriptArg[] = "make_demo_planes/make.gx";
     {
-        std::ofstream out(scriptName);
+        std::ofstream out(scriptArg);
         out << script();
     }
     char program[] = "make_demo";
     char silent[] = "-S";
-    char scriptArg[] = "make_demo.gx";
     char* args[] = {program, silent, scriptArg, nullptr};
     program_main(3, args);
-    std::filesystem::remove(scriptName, error);
-    for (const Scene& s : kScenes)
-        for (const char* ext : kPlaneExtensions)
-            std::filesystem::remove(std::string(s.name) + ext, error);
+    std::filesystem::remove_all(kPlaneDir, error);
     bool complete = true;
     for (const Scene& s : kScenes)
         for (const char* ext : {".tga", ".ppm"})

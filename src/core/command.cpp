@@ -48,6 +48,54 @@ float leading_number(const char* text) {
     return std::strtof(number, nullptr);
 }
 
+// The digits go into a 64-bit integer, of which 18 decimal digits always fit; later digits are dropped,
+// which changes a product only where it lies within n / 10^18 above a whole number. The product of that
+// integer and n needs up to 92 bits, so it is worked out in 128.
+uint32_t decimal_times(const char* text, uint32_t n) {
+    constexpr int kDigitsKept = 18;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (*p == '-') return 0;
+    if (*p == '+') ++p;
+    uint64_t digits = 0;
+    int kept = 0, exponent = 0;
+    bool any = false;
+    for (bool fraction = false;; ++p) {
+        if (*p == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        any = true;
+        if ((kept > 0 || *p != '0') && kept < kDigitsKept) {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            ++kept;
+            if (fraction) --exponent;
+        } else if (kept == kDigitsKept && !fraction) {
+            ++exponent; // a dropped digit of the whole part
+        } else if (kept == 0 && fraction) {
+            --exponent; // a leading zero of the fraction
+        }
+    }
+    if (!any) return 0;
+    if (*p == 'E' || *p == 'e') {
+        const char* e = p + 1;
+        const bool negative = *e == '-';
+        if (*e == '+' || *e == '-') ++e;
+        int value = 0;
+        for (; *e >= '0' && *e <= '9'; ++e)
+            value = value < 10000 ? value * 10 + (*e - '0') : value;
+        exponent += negative ? -value : value;
+    }
+    unsigned __int128 product = static_cast<unsigned __int128>(digits) * n;
+    for (; exponent > 0 && product != 0 && product <= UINT32_MAX; --exponent)
+        product *= 10;
+    for (; exponent < 0 && product != 0; ++exponent)
+        product /= 10;
+    return product > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(product);
+}
+
 bool name_begins_with(const char* name, const char* word) {
     const size_t n = std::strlen(word);
     return std::strncmp(name, word, n) == 0;
@@ -61,10 +109,11 @@ void warn(int n) {
     con_print("** W %d **\r\n", n);
 }
 
-// The counter is sent at once, so a long command shows that it is working.
+// The counter is sent at once, so a long command shows that it is working. It is printed as a 32-bit unsigned
+// number: lines go up to 65535, past the 16-bit signed range.
 void show_progress(long line) {
     if ((line & 7) != 7) return;
-    con_print("\rLine%5d", line + 1);
+    con_print("\rLine%5lu", line + 1);
     dos_flush_stdout();
 }
 

@@ -49,3 +49,8 @@ float leading_number(const char* text);
 // An argument's value truncated toward zero, saturated to the 32-bit range (NaN gives 0), so that a huge
 // or absurd number is refused by the caller's range check instead of converting with undefined results.
 int32_t arg_integer(float value);
+
+// n times the decimal number at the start of text (the number leading_number reads), truncated toward zero
+// and worked out from its digits, so that 10 x 0.9 is 9 as the user reckons it: the single-precision value
+// of 0.9 lies just below it. A negative number or none gives 0; a product above UINT32_MAX gives UINT32_MAX.
+uint32_t decimal_times(const char* text, uint32_t n);

@@ -51,6 +51,7 @@ namespace {
 char* storage(const SettingEntry& row) {
     return reinterpret_cast<char*>(&g_settings) + row.offset;
 }
+// Every number is 16 bits; the origins' unsigned storage is read and written through the signed type.
 int16_t& number_at(const SettingEntry& row) {
     return *reinterpret_cast<int16_t*>(storage(row));
 }

@@ -6,8 +6,10 @@
 #include "core/command.h"
 
 struct Settings {
-    int16_t xOrigin;
-    int16_t yOrigin;
+    // Columns and lines run up to 65535: the origins are unsigned (SET stores the 16-bit pattern of its
+    // value, so -5 is 65531).
+    uint16_t xOrigin;
+    uint16_t yOrigin;
     int16_t palette;
     int16_t dpi;
     int16_t multiImage;

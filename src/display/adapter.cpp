@@ -4,10 +4,10 @@
 #include "display/chipset_probes.h"
 #include "platform/pc/pc.h"
 
-AdapterState g_adapter{false, kClassMono, 0, 0, kNoBank, bank_none};
+AdapterState g_adapter{false, kClassMono, 0, 0, kNoBank, bank_none, 0};
 
 void adapter_reset() {
-    g_adapter = AdapterState{false, kClassMono, 0, 0, kNoBank, bank_none};
+    g_adapter = AdapterState{false, kClassMono, 0, 0, kNoBank, bank_none, 0};
 }
 
 namespace {
@@ -31,6 +31,7 @@ void detect_vga() {
     g_adapter.bankRoutine = chipset_bank_routine(g_adapter.chipset);
     g_adapter.adapterClass = g_adapter.chipset ? kClassSuperVga : kClassVga;
     g_adapter.memoryKB = static_cast<uint16_t>(256 << memory_doublings(g_adapter.chipset));
+    g_adapter.bankReach = chipset_bank_reach(g_adapter.chipset);
 }
 
 } // namespace

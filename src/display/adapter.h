@@ -16,6 +16,9 @@ struct AdapterState {
     uint16_t memoryKB;    // 256 on every VGA, doubled as the chipset's memory test says; 0 below VGA
     uint16_t currentBank; // kNoBank after every mode change
     BankRoutine bankRoutine;
+    // Bytes of display memory that the bank routine can reach (256 KB for chipset 3, whose routine sets two
+    // bank bits). Banked rows are cut there rather than wrapped onto the top of the screen.
+    uint32_t bankReach;
 };
 extern AdapterState g_adapter;
 void adapter_reset(); // not yet detected

@@ -121,11 +121,36 @@ void bank_oak(uint16_t bank) {
     pc_sti();
 }
 
-constexpr BankRoutine kBankRoutines[18] = {
-    bank_none,  bank_vesa,    bank_ati,    bank_everex,  bank_trident, bank_gfx45,
-    bank_seq18, bank_trident, bank_video7, bank_seq06,   bank_video7,  bank_paradise,
-    bank_ct,    bank_et3000,  bank_et4000, bank_ahead_a, bank_ahead_b, bank_oak,
+// A bank routine and how many banks its register bits can select; a higher bank would wrap onto a lower one.
+struct BankSwitch {
+    BankRoutine routine;
+    uint32_t banks;
 };
+
+constexpr BankSwitch kBankSwitches[18] = {
+    {bank_none, 1},           // the window shows the first 64 KB only
+    {bank_vesa, 0x10000 - 1}, // DX: any bank of the memory
+    {bank_ati, 16},           // B2h bits 1-4
+    {bank_everex, 4},         // sequencer 08h bit 7 and miscellaneous output bit 5: 256 KB
+    {bank_trident, 16},       // 0Eh bits 0-3
+    {bank_gfx45, 16},         // 45h bits 4-7
+    {bank_seq18, 64},         // 18h in 16 KB steps
+    {bank_trident, 16},
+    {bank_video7, 16}, // F9h bit 0, miscellaneous output bit 5, F6h bits 2-3
+    {bank_seq06, 8},   // 06h bits 0-2: 512 KB
+    {bank_video7, 16},
+    {bank_paradise, 16}, // 09h in 4 KB steps
+    {bank_ct, 64},       // 10h in 16 KB steps
+    {bank_et3000, 8},    // 3CDh bits 0-2: 512 KB
+    {bank_et4000, 16},   // 3CDh bits 0-3
+    {bank_ahead_a, 16},  // miscellaneous output bit 5 and register 0 bits 0-2
+    {bank_ahead_b, 16},  // 0Dh bits 0-3
+    {bank_oak, 16},      // 11h bits 0-3
+};
+
+const BankSwitch& bank_switch(int chipset) {
+    return kBankSwitches[chipset >= 0 && chipset <= 17 ? chipset : 0];
+}
 
 } // namespace
 
@@ -134,7 +159,11 @@ void bank_none(uint16_t) {
 }
 
 BankRoutine chipset_bank_routine(int chipset) {
-    return chipset >= 0 && chipset <= 17 ? kBankRoutines[chipset] : bank_none;
+    return bank_switch(chipset).routine;
+}
+
+uint32_t chipset_bank_reach(int chipset) {
+    return bank_switch(chipset).banks * kBankBytes;
 }
 
 void bank_select(uint16_t bank) {

@@ -14,17 +14,19 @@ namespace {
 
 constexpr uint16_t kSegGraphics = 0xA000;
 constexpr uint16_t kTsengSegmentPort = 0x3CD;
-constexpr uint32_t kWindowBytes = 0x10000;
 
 // Makes the window show bank; following is set for the bank after the one a row started in.
 using WindowSwitch = void (*)(uint16_t bank, bool following);
 
-// Copies count bytes to display memory from byte start on. A row that runs past the end of its bank is split:
-// the bytes up to the end, then the rest from A000h:0000h of the next bank.
-void window_copy(uint32_t start, const uint8_t* source, uint32_t count, WindowSwitch to) {
-    const uint16_t bank = static_cast<uint16_t>(start / kWindowBytes);
-    const uint32_t offset = start % kWindowBytes;
-    const uint32_t first = count < kWindowBytes - offset ? count : kWindowBytes - offset;
+// Copies count bytes to display memory from byte start on, but none at or past reach: a bank the switch
+// cannot select would wrap onto the first banks and overwrite the picture's top. A row that runs past the end
+// of its bank is split: the bytes up to the end, then the rest from A000h:0000h of the next bank.
+void window_copy(uint32_t start, const uint8_t* source, uint32_t count, uint32_t reach, WindowSwitch to) {
+    if (start >= reach) return;
+    if (count > reach - start) count = reach - start;
+    const uint16_t bank = static_cast<uint16_t>(start / kBankBytes);
+    const uint32_t offset = start % kBankBytes;
+    const uint32_t first = count < kBankBytes - offset ? count : kBankBytes - offset;
     to(bank, false);
     pc_copy_to(kSegGraphics, static_cast<uint16_t>(offset), source, static_cast<uint16_t>(first));
     if (first == count) return;
@@ -45,7 +47,7 @@ void segment_switch(uint16_t bank, bool) {
 }
 
 void line_banked(int16_t row, const uint8_t* buffer, uint32_t width) {
-    window_copy(uint32_t(row) * width, buffer, width, chipset_switch);
+    window_copy(uint32_t(row) * width, buffer, width, g_adapter.bankReach, chipset_switch);
 }
 
 } // namespace
@@ -71,5 +73,6 @@ void line_hicolor(int16_t row, uint8_t* buffer) {
         words[2 * x] = static_cast<uint8_t>(word);
         words[2 * x + 1] = static_cast<uint8_t>(word >> 8);
     }
-    window_copy(2 * uint32_t(row) * width, words, 2 * width, segment_switch);
+    // The segment register selects any of 256 banks.
+    window_copy(2 * uint32_t(row) * width, words, 2 * width, 256 * kBankBytes, segment_switch);
 }

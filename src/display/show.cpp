@@ -1,5 +1,6 @@
 #include "display/show.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "colour/grey_palette.h"
@@ -22,7 +23,7 @@ constexpr int kDacBytes = 768;
 // One SHOW command from its start to its ending steps.
 struct ShowRun {
     const DisplayEntry* row;
-    int16_t x0, y0;
+    int32_t x0, y0; // not negative; beyond the image (up to 65535 wide and high) it is refused when drawing
     uint8_t* line;
     int lineBytes;
     uint8_t* savedDac; // type 2: the DAC as it was, once it has been read
@@ -42,13 +43,6 @@ void restore_mode(uint8_t mode) {
     BiosRegs r{};
     r.ax = mode;
     pc_interrupt(0x10, r);
-}
-
-// An argument truncated toward zero into the 16 bits of a coordinate.
-int16_t coordinate(float value) {
-    if (!(value > -32768.0f)) return -32768;
-    if (value > 32767.0f) return 32767;
-    return static_cast<int16_t>(value);
 }
 
 // A high-colour DAC answers the DAC type call with AX = 0010h and a type in BL other than 0 and FFh.
@@ -161,8 +155,8 @@ int draw_and_pan(ShowRun& run) {
         default:
             return kOk;
         }
-        run.x0 = static_cast<int16_t>(x0);
-        run.y0 = static_cast<int16_t>(y0);
+        run.x0 = x0;
+        run.y0 = y0;
     }
 }
 
@@ -209,17 +203,16 @@ const DisplayEntry* display_row(const char* display) {
     return nullptr;
 }
 
-// Negative origins are taken as 0: no pixel lies before the first of a line or above the first line, and a
-// picture from the corner is what the user most likely wants.
+// Negative arguments are taken as 0: no pixel lies before the first of a line or above the first line, and a
+// picture from the corner is what the user most likely wants. One beyond the image is refused (9) when
+// drawing.
 int cmd_show(int argc, CommandArg* argv) {
     const size_t mark = mem_mark();
     const uint8_t startMode = current_video_mode();
     ShowRun run{};
     if (argc > 3) warn(kWarnArgsIgnored);
-    run.x0 = argc >= 2 ? coordinate(argv[1].value) : g_settings.xOrigin;
-    run.y0 = argc >= 3 ? coordinate(argv[2].value) : g_settings.yOrigin;
-    if (run.x0 < 0) run.x0 = 0;
-    if (run.y0 < 0) run.y0 = 0;
+    run.x0 = argc >= 2 ? std::max(arg_integer(argv[1].value), 0) : g_settings.xOrigin;
+    run.y0 = argc >= 3 ? std::max(arg_integer(argv[2].value), 0) : g_settings.yOrigin;
     run.row = display_row(g_settings.display);
     if (!run.row) return kErrParam;
     const int rc = show_on_screen(run);

@@ -171,14 +171,20 @@ int program_main(int argc, char** argv) {
     }
     platform_init(program_end);
     images_claim_files();
+    // A command-line script that returned error makes the exit status 1, so that a shell loop or a batch
+    // tool can tell the runs that failed.
+    int exitStatus = 0;
     if (count > 0) {
         script_args_set(count, scriptArgs);
-        if (run_script() != kOk) con_print("Program \"%s\" returned error.\r\n", g_scriptArgs.text[0]);
+        if (run_script() != kOk) {
+            con_print("Program \"%s\" returned error.\r\n", g_scriptArgs.text[0]);
+            exitStatus = 1;
+        }
         g_program.exitRequested = 1;
     } else {
         if (!g_settings.silent) print_banner();
         command_loop();
     }
     program_end();
-    return 0;
+    return exitStatus;
 }

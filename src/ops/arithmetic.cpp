@@ -135,21 +135,23 @@ int cmd_average(int argc, CommandArg*) {
     return combine(Combine{combine_line<Mean>, false, false}, false);
 }
 
-// Origins and threshold saturate to 16 bits, and the bounds are checked in 32 bits: a negative origin, or one
-// whose 16-bit sum with the overlay's size wraps, would paste outside the base's lines. Two empty images have
-// nothing to paste, so an empty one is refused (7) as in the other two-image commands.
+// The origin is the argument's whole value, checked against the bounds in 64 bits: a negative origin, or one
+// beyond 65535, lies outside every base instead of wrapping into it. XORIGIN and YORIGIN keep its 16-bit
+// pattern, as SET stores a number. The threshold saturates to 16 bits. Two empty images have nothing to
+// paste, so an empty one is refused (7) as in the other two-image commands.
 int cmd_overlay(int argc, CommandArg* argv) {
-    if (argc > 1) g_settings.xOrigin = saturated_16(argv[1].value);
-    if (argc > 2) g_settings.yOrigin = saturated_16(argv[2].value);
+    const int32_t x = argc > 1 ? arg_integer(argv[1].value) : g_settings.xOrigin;
+    const int32_t y = argc > 2 ? arg_integer(argv[2].value) : g_settings.yOrigin;
+    g_settings.xOrigin = static_cast<uint16_t>(x);
+    g_settings.yOrigin = static_cast<uint16_t>(y);
     const int32_t threshold = argc > 3 ? saturated_16(argv[3].value) : -1;
-    con_print("X=%d, Y=%d, T=%d\r\n", g_settings.xOrigin, g_settings.yOrigin, threshold);
+    con_print("X=%ld, Y=%ld, T=%d\r\n", x, y, threshold);
     if (argc > 4) warn(kWarnArgsIgnored);
     const ImageBuffer& overlay = img_new();
     const ImageBuffer& base = img_old();
     if (overlay.planes == 0 || base.planes == 0) return kErrEmpty;
-    const int32_t x = g_settings.xOrigin;
-    const int32_t y = g_settings.yOrigin;
-    if (x < 0 || y < 0 || overlay.width + x > base.width || overlay.height + y > base.height) {
+    if (x < 0 || y < 0 || int64_t{overlay.width} + x > base.width ||
+        int64_t{overlay.height} + y > base.height) {
         con_print("Overlay exceeds bounds of base image.\r\n");
         return kOk;
     }

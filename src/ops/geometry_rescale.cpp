@@ -385,9 +385,10 @@ uint32_t checked_size(double size) {
 // New width and height from the arguments; 0 in either for a refused size.
 void new_size(int argc, CommandArg* argv, uint32_t w0, uint32_t h0, uint32_t* w1, uint32_t* h1) {
     if (argc == 2) {
-        const double f = argv[1].value;
-        *w1 = f > 0 ? checked_size(w0 * f) : 0;
-        *h1 = f > 0 ? checked_size(h0 * f) : 0;
+        // The factor's decimal digits, not its binary value: RESCALE 0.7 on 320 x 200 gives 224 x 140.
+        const bool positive = argv[1].value > 0;
+        *w1 = positive ? checked_size(decimal_times(argv[1].text, w0)) : 0;
+        *h1 = positive ? checked_size(decimal_times(argv[1].text, h0)) : 0;
         return;
     }
     const int64_t first = arg_integer(argv[1].value);

@@ -54,7 +54,14 @@ int gather_counts() {
     }
     con_print("\r\n");
     g_histogram.histogramValid = 1;
+    g_histogram.countedPalette = g_palette;
     return kOk;
+}
+
+bool counts_hold(const ImageBuffer& img) {
+    if (!g_histogram.histogramValid) return false;
+    return !(img.flags & kFlagMapped) ||
+           std::memcmp(&g_histogram.countedPalette, &g_palette, sizeof g_palette) == 0;
 }
 
 // The rows climb on a logarithmic scale: row r marks the bins of at least M^(r/20), M the fullest bin. The
@@ -87,7 +94,7 @@ int cmd_histogram(int argc, CommandArg* argv) {
     const ImageBuffer& img = img_new();
     if (img.planes == 0) return kErrEmpty;
     const int graphs = (img.flags & kFlagMapped) ? 3 : img.planes;
-    if (!g_histogram.histogramValid) {
+    if (!counts_hold(img)) {
         const int rc = gather_counts();
         if (rc) return rc;
     }

@@ -116,5 +116,5 @@ bool platform_stdin_is_terminal();
 
 // ---- installation ----
 // The path of a data file installed with the program (beside the binary in a build, else the share
-// directory), or nullptr when there is none.
+// directory beside the binary's bin directory, else the configured one), or nullptr when there is none.
 const char* dos_installed_file(const char* name);

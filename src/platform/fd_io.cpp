@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 long fd_write_all(int fd, const void* buf, size_t count) {
@@ -14,6 +15,12 @@ long fd_write_all(int fd, const void* buf, size_t count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        // A descriptor that someone made non-blocking (a terminal shares its mode with every program on it)
+        // takes the rest once there is room: a frame cut short would leave the picture half drawn.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         break; // no space left (a write of 0 bytes or ENOSPC) or another error
     }
     return static_cast<long>(done);

@@ -19,9 +19,16 @@ struct TtyState {
     bool exitHookSet; // the terminal's mode is given back at exit
     int fd;           // -1 when there is no terminal keyboard
     volatile sig_atomic_t raw;
-    termios own; // the mode to give back
+    termios own;                      // the mode to give back
+    void (*resizeHook)();             // nullptr: resizes are not watched
+    volatile sig_atomic_t resized;    // set by SIGWINCH while they are
+    struct sigaction ownResizeAction; // the one to give back
 };
-TtyState g_tty{false, false, -1, 0, {}};
+TtyState g_tty{false, false, -1, 0, {}, nullptr, 0, {}};
+
+void note_resize(int) {
+    g_tty.resized = 1;
+}
 
 // Standard input decides, not only the existence of a controlling terminal: a run fed from a file or a pipe
 // is not interactive, and its keys come from GX_KEYS alone, whatever terminal the program was started from.
@@ -79,18 +86,48 @@ bool tty_byte_waiting(int timeoutMs) {
     }
 }
 
-// A Ctrl-C ends the wait for a key as if the terminal had gone.
+// A Ctrl-C ends the wait for a key as if the terminal had gone. SIGWINCH is held back except inside the
+// wait itself, so a resize that comes just before it still interrupts it instead of being missed.
 int tty_read_byte() {
+    sigset_t resize, outside;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &resize, &outside);
+    int result = -1;
     for (;;) {
+        if (g_tty.resized && g_tty.resizeHook) {
+            g_tty.resized = 0;
+            g_tty.resizeHook();
+        }
+        pollfd p{g_tty.fd, POLLIN, 0};
+        const int ready = ppoll(&p, 1, nullptr, &outside);
+        if (ready < 0 && errno == EINTR && !dos_break_pending()) continue;
+        if (ready < 0) break;
         unsigned char c;
         const ssize_t n = read(g_tty.fd, &c, 1);
         if (n == 1) {
             break_key_typed();
-            return c;
+            result = c;
+            break;
         }
         if (n < 0 && errno == EINTR && !dos_break_pending()) continue;
-        return -1;
+        break;
     }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return result;
+}
+
+// The handler is installed without SA_RESTART, so that a resize interrupts the wait.
+void tty_set_resize_hook(void (*hook)()) {
+    if (hook && !g_tty.resizeHook) {
+        struct sigaction action {};
+        action.sa_handler = note_resize;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGWINCH, &action, &g_tty.ownResizeAction);
+    }
+    if (!hook && g_tty.resizeHook) sigaction(SIGWINCH, &g_tty.ownResizeAction, nullptr);
+    g_tty.resizeHook = hook;
+    g_tty.resized = 0;
 }
 
 void tty_reset() {

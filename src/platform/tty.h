@@ -11,6 +11,9 @@ bool tty_is_raw();
 // Whether a byte arrives within timeoutMs (0: only what is there already).
 bool tty_byte_waiting(int timeoutMs);
 int tty_read_byte(); // 0 to 255, or -1 when the terminal is gone
+// While set, hook is called when the terminal has changed its size: at the start of the next wait for a
+// byte, or during one at once. nullptr stops watching and gives SIGWINCH its own handling back.
+void tty_set_resize_hook(void (*hook)());
 
 // Start-up state, for tests: leaves raw mode, closes the terminal and looks for it again on the next use.
 void tty_reset();

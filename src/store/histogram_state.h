@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "store/image.h"
+
 // Per-plane value counts (0 red or grey, 1 green, 2 blue). A mapped image counts the palette components of
 // its pixels. Counts fit 32 bits: an image has at most 65535 x 65535 pixels.
 struct HistogramCache {
@@ -16,6 +18,9 @@ struct HistogramCache {
 struct HistogramState {
     int16_t histogramValid;
     HistogramCache cache;
+    // A mapped image's counts are of the palette entries they were made with: any other palette, from
+    // whatever command, makes them stale.
+    Palette countedPalette;
 };
 extern HistogramState g_histogram;
 void histogram_state_reset();

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,15 @@ class FormatTest : public store_test::StoreTest {
     int rc_ = -1;
 };
 
+// The sample files' folder: GX_TESTDATA when it is set, otherwise the folder beside the source tree.
 inline std::string testdata_dir() {
-    return GX_TESTDATA_DIR;
+    const char* dir = std::getenv("GX_TESTDATA");
+    return dir && *dir ? dir : GX_TESTDATA_DIR;
+}
+
+// Without the folder (a clone of this tree alone) the sample-file suites have no cases.
+inline bool samples_present() {
+    return std::ifstream(testdata_dir() + "/manifest.json").good();
 }
 
 inline const json_lite::Value& manifest() {

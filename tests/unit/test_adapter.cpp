@@ -195,6 +195,36 @@ TEST_F(AdapterTest, BankedRowsLandAcrossTheBankEndOnEveryChipset) {
     }
 }
 
+// Every row of every banked mode lands where it belongs, or nowhere: chipset 3's bank routine sets two bank
+// bits, so its rows past 256 KB are not drawn rather than wrapped over the first rows of the picture.
+TEST_F(AdapterTest, EveryBankedRowLandsInItsPlaceOrNowhere) {
+    const struct {
+        uint16_t modeBx, width, height;
+        LineRoutine line;
+    } modes[] = {{1, 640, 400, line_svga640}, {2, 640, 480, line_svga640}, {3, 800, 600, line_svga800}};
+    for (int n = 1; n <= 17; ++n)
+        for (const auto& m : modes) {
+            machine(("svga" + std::to_string(n) + ":1024").c_str());
+            if (set_display_mode(0, m.modeBx) != 0) continue; // the chipset has no such mode
+            load_telling_dac();
+            std::vector<uint8_t> line(m.width);
+            for (int row = 0; row < m.height; ++row) {
+                for (int x = 0; x < m.width; ++x)
+                    line[x] = pattern(row, x);
+                m.line(static_cast<int16_t>(row), line.data());
+            }
+            const uint32_t reach = n == 3 ? 256 * 1024 : UINT32_MAX;
+            const Picture p = screen();
+            int wrong = 0;
+            for (int y = 0; y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) {
+                    const uint8_t i = uint32_t(y) * m.width + x < reach ? pattern(y, x) : 0;
+                    wrong += pixel(p, x, y)[0] != level(i & 63) || pixel(p, x, y)[1] != level(i >> 2);
+                }
+            EXPECT_EQ(wrong, 0) << "chipset " << n << ", " << m.width << " x " << m.height;
+        }
+}
+
 TEST_F(AdapterTest, RowsInOneBankSwitchOnceAndModeChangesForgetTheBank) {
     machine("svga11:1024");
     ASSERT_EQ(set_display_mode(0, 1), 0);

@@ -154,6 +154,21 @@ TEST_F(ArithmeticTest, OverlayPastesAtTheOrigin) {
     }
 }
 
+// Columns and lines past 32767 are origins like any other, from the arguments or from the settings.
+TEST_F(ArithmeticTest, OverlayReachesTheEndOfAWideBase) {
+    const Picture base = ops_test::random_picture(40000, 3, 1, 56);
+    const Picture overlay = ops_test::random_picture(10, 2, 1, 57);
+    load_pair(base, overlay);
+    EXPECT_EQ(run("overlay 39990 1"), "X=39990, Y=1, T=-1\r\n" + kDone);
+    EXPECT_TRUE(current() == pasted(base, overlay, 39990, 1, -1));
+    load_pair(base, overlay);
+    run("set xorigin 39989");
+    EXPECT_EQ(run("overlay"), "X=39989, Y=0, T=-1\r\n" + kDone);
+    EXPECT_TRUE(current() == pasted(base, overlay, 39989, 0, -1));
+    load_pair(base, overlay);
+    EXPECT_EQ(run("overlay 39991 0"), "X=39991, Y=0, T=-1\r\nOverlay exceeds bounds of base image.\r\n");
+}
+
 TEST_F(ArithmeticTest, OverlayTakesTheOriginSettingsWithoutArguments) {
     const Picture base = ops_test::random_picture(7, 5, 1, 52);
     const Picture overlay = ops_test::random_picture(3, 2, 1, 53);
@@ -170,7 +185,8 @@ TEST_F(ArithmeticTest, OverlayTakesTheOriginSettingsWithoutArguments) {
     EXPECT_EQ(run("overlay 0 0 -1 9"), "X=0, Y=0, T=-1\r\nWarning: Command arguments ignored.\r\n" + kDone);
 }
 
-// Bounds are checked without 16-bit wrapping: a negative origin is outside the base as much as a large one.
+// Bounds are checked without 16-bit wrapping: a negative origin is outside the base as much as one beyond
+// 65535. The settings keep the 16-bit pattern of the arguments, as SET would store them.
 TEST_F(ArithmeticTest, OverlayRefusalsKeepTheOriginsFromTheArguments) {
     Picture base = ops_test::random_picture(320, 200, 1, 54);
     Picture overlay = ops_test::random_picture(100, 50, 1, 55);
@@ -178,10 +194,10 @@ TEST_F(ArithmeticTest, OverlayRefusalsKeepTheOriginsFromTheArguments) {
     const ImageBuffer* record = &img_new();
     const struct {
         const char* line;
-        int16_t x, y;
+        uint16_t x, y;
     } outside[] = {
-        {"overlay 300 0", 300, 0}, {"overlay 0 151", 0, 151},     {"overlay -1 0", -1, 0},
-        {"overlay 0 -10", 0, -10}, {"overlay 70000 0", 32767, 0}, {"overlay -65535 0", -32768, 0},
+        {"overlay 300 0", 300, 0},   {"overlay 0 151", 0, 151},    {"overlay -1 0", 65535, 0},
+        {"overlay 0 -10", 0, 65526}, {"overlay 70000 0", 4464, 0}, {"overlay -65535 0", 1, 0},
     };
     for (const auto& c : outside) {
         const std::string out = run(c.line);

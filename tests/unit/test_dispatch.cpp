@@ -137,6 +137,42 @@ TEST_F(DispatchTest, WarningsAndProgress) {
     for (long line = 0; line < 17; ++line)
         show_progress(line);
     EXPECT_EQ(console_.take(), "\rLine    8\rLine   16");
+    // Past the 16-bit signed range, up to the last line of the tallest image.
+    for (const long line : {32767L, 65527L})
+        show_progress(line);
+    EXPECT_EQ(console_.take(), "\rLine32768\rLine65528");
+}
+
+// Products with a decimal factor come out as written down, not as its nearest binary fraction gives them.
+TEST(DecimalTimes, ExactProductsTruncatedTowardZero) {
+    const struct {
+        const char* text;
+        uint32_t n, product;
+    } cases[] = {
+        {"0.9", 10, 9},
+        {"2.3", 10, 23},
+        {"0.7", 320, 224},
+        {"0.7", 200, 140},
+        {"1.15", 320, 368},
+        {"0.05", 320, 16},
+        {"  +.5X", 7, 3},
+        {"5.", 3, 15},
+        {"1e2", 3, 300},
+        {"25E-1", 4, 10},
+        {"1e", 4, 4},
+        {"0.000333", 3000, 0},
+        {"0.99999999999999999999", 1, 0},
+        {"1.00000000000000000001", 65535, 65535},
+        {"123456789012345678901", 1, UINT32_MAX},
+        {"1e400", 2, UINT32_MAX},
+        {"5e-400", 2, 0},
+        {"-2", 5, 0},
+        {"", 5, 0},
+        {".", 5, 0},
+        {"ABC", 5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decimal_times(c.text, c.n), c.product) << c.text << " x " << c.n;
 }
 
 TEST(KeywordIndex, PrefixRule) {

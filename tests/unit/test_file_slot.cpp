@@ -53,8 +53,16 @@ TEST_F(FileSlotTest, EmptyOrTooLongPathIsRefused) {
 
 TEST_F(FileSlotTest, SeventhOpenFailsAndFreedSlotIsReused) {
     static uint8_t buffers[kSlotCount + 1][80];
+// GCC 12 at -O2 takes the inlined string concatenation for an overlapping copy (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     for (int i = 0; i < kSlotCount; ++i)
         EXPECT_EQ(fs_open(("f" + std::to_string(i)).c_str(), buffers[i], 64, 16, kWriteMode), i);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     EXPECT_EQ(fs_open("f6", buffers[6], 64, 16, kWriteMode), -1);
     EXPECT_FALSE(std::filesystem::exists("f6"));
     fs_close(2);

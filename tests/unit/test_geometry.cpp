@@ -191,18 +191,41 @@ TEST_F(GeometryTest, ClipCutsTheRectangleAndResetsTheOrigins) {
     }
 }
 
+// XORIGIN and YORIGIN hold columns and lines past 32767.
+TEST_F(GeometryTest, ClipFromOriginsPast32767) {
+    const struct {
+        uint16_t width, height;
+        const char* setting;
+        const char* line;
+        int x, y, w, h;
+    } cases[] = {
+        {40000, 2, "set xorigin 39990", "clip 5 1", 39990, 0, 5, 1},
+        {2, 40000, "set yorigin 39000", "clip", 0, 39000, 2, 1000},
+    };
+    for (const auto& c : cases) {
+        const Picture in = ops_test::random_picture(c.width, c.height, 1, 33);
+        load(in);
+        run(c.setting);
+        run(c.line);
+        ASSERT_EQ(lastResult_, 0) << c.setting;
+        EXPECT_TRUE(current() == cut(in, c.x, c.y, c.w, c.h)) << c.setting;
+    }
+}
+
 TEST_F(GeometryTest, ClipMessagesAndRefusals) {
     load(ops_test::random_picture(5, 4, 1, 31));
     load(ops_test::random_picture(7, 3, 1, 32));
     EXPECT_EQ(run("clip"), "No clipping bounds were specified.\r\n");
     EXPECT_EQ(run("clip 5"), "Syntax is CLIP [<hsize> <vsize>].  If both are omitted, image\r\n"
                              "is made as large as possible starting at (xorigin,yorigin).\r\n");
+    // SET XORIGIN -1 stores 65535, beyond the image like any origin at or past its width.
     const struct {
         const char* line;
-        int16_t x, y;
+        uint16_t x, y;
     } refused[] = {
-        {"clip 0 2", 0, 0}, {"clip 2 0", 0, 0}, {"clip -1 2", 0, 0}, {"clip 2 2", -1, 0}, {"clip 2 2", 0, -1},
-        {"clip 2 2", 7, 0}, {"clip 2 2", 0, 3}, {"clip", 7, 0},      {"clip", 0, 3},      {"clip", -5, -5},
+        {"clip 0 2", 0, 0},     {"clip 2 0", 0, 0},     {"clip -1 2", 0, 0}, {"clip 2 2", 65535, 0},
+        {"clip 2 2", 0, 65535}, {"clip 2 2", 7, 0},     {"clip 2 2", 0, 3},  {"clip", 7, 0},
+        {"clip", 0, 3},         {"clip", 65531, 65531},
     };
     for (const auto& c : refused) {
         g_settings.xOrigin = c.x;
@@ -370,10 +393,18 @@ TEST_F(GeometryTest, RescaleSizesAndWarnings) {
         uint16_t w, h;
         bool warns;
     } cases[] = {
-        {"rescale 2", 640, 400, false},       {"rescale 0.5", 160, 100, true},
-        {"rescale ? 100", 160, 100, true},    {"rescale 64 ?", 64, 40, true},
-        {"rescale 320 201", 320, 201, false}, {"rescale 400 100", 400, 100, true},
+        {"rescale 2", 640, 400, false},
+        {"rescale 0.5", 160, 100, true},
+        {"rescale ? 100", 160, 100, true},
+        {"rescale 64 ?", 64, 40, true},
+        {"rescale 320 201", 320, 201, false},
+        {"rescale 400 100", 400, 100, true},
         {"rescale 0.001", 0, 0, false},
+        // As the user reckons them, though none of these factors is a binary fraction.
+        {"rescale 0.7", 224, 140, true},
+        {"rescale 2.3", 736, 460, false},
+        {"rescale 1.15", 368, 230, false},
+        {"rescale 7e-1", 224, 140, true},
     };
     for (const auto& c : cases) {
         load(in);

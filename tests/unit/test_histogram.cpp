@@ -128,6 +128,25 @@ TEST_F(HistogramTest, MappedImageCountsPaletteComponents) {
     EXPECT_EQ(g_histogram.cache.counts[1][100], 4u);
 }
 
+// Whatever command gives the palette other entries (PLOAD, MAKEPAL, EGAPAL, a load), the counts of a mapped
+// image are made again; the same palette keeps them.
+TEST_F(HistogramTest, ANewPaletteMakesTheCountsOfAMappedImageAgain) {
+    load_mapped({7, 7, 9, 9}, {{7, 0, 100, 200}, {9, 40, 100, 255}});
+    run("HISTOGRAM");
+    std::string entries;
+    for (int i = 0; i < 10; ++i)
+        entries += i == 7 ? "10 20 30\n" : i == 9 ? "50 60 70\n" : "1 1 1\n";
+    write_file("p.map", entries);
+    run("PLOAD P");
+    ASSERT_EQ(lastResult_, 0);
+    EXPECT_EQ(run("HISTOGRAM RED").substr(0, 12), "Working...\r\n");
+    EXPECT_EQ(g_histogram.cache.counts[0][10], 2u);
+    EXPECT_EQ(g_histogram.cache.counts[0][50], 2u);
+    EXPECT_EQ(g_histogram.cache.counts[0][0], 0u);
+    run("PLOAD P");
+    EXPECT_EQ(run("HISTOGRAM RED").find("Working..."), std::string::npos);
+}
+
 TEST_F(HistogramTest, ColorDropsTheGreyCounts) {
     load_uniform(2, 2, 100);
     run("HISTOGRAM");

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +19,7 @@
 #include "interp_fixture.h"
 #include "platform/dos.h"
 #include "platform/interrupt.h"
+#include "pty_session.h"
 
 namespace {
 
@@ -78,18 +77,12 @@ class InterruptTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
+        pty_.stop();
         fs::remove_all(dir_);
     }
 
     void start(const char* option = nullptr) {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
+        ASSERT_TRUE(pty_.start(nullptr, [&] {
             // The program's own line ends reach the screen unchanged, so the test sees its bytes.
             termios mode{};
             tcgetattr(STDIN_FILENO, &mode);
@@ -101,66 +94,39 @@ class InterruptTest : public ::testing::Test {
             setenv("TERM", "dumb", 1);
             setenv("GX_VIDEO", "none", 1);
             execl(GX_GRADIX_BINARY, "gradix", "-S", option, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        }));
         ASSERT_TRUE(expect("GX>"));
     }
 
-    // Reads until text has appeared since the last expect; the screen seen so far is kept in screen_.
+    // Reads until text has appeared since the last expect.
     bool expect(const std::string& text) {
         const auto end = Clock::now() + kPatience;
-        while (screen_.find(text, seen_) == std::string::npos) {
-            if (Clock::now() > end || !read_some(100)) {
+        while (pty_.screen.find(text, seen_) == std::string::npos) {
+            if (Clock::now() > end || !pty_.read_some(100)) {
                 ADD_FAILURE() << "waited for \"" << printable(text) << "\" after:\n"
-                              << printable(screen_.substr(seen_));
+                              << printable(pty_.screen.substr(seen_));
                 return false;
             }
         }
-        seen_ = screen_.find(text, seen_) + text.size();
+        seen_ = pty_.screen.find(text, seen_) + text.size();
         return true;
     }
 
-    // False once the terminal is gone (the program ended).
-    bool read_some(int timeoutMs) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return true;
-        char buf[4096];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        screen_.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    void type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
-    }
+    void type(const std::string& keys) { ASSERT_TRUE(pty_.type(keys)); }
 
     // Types a command line and waits for the next prompt.
     void command(const std::string& line) {
         type(line + "\r");
         ASSERT_TRUE(expect(line));
-        ASSERT_TRUE(expect("GX>")) << line << " gave:\n" << screen_.substr(seen_);
+        ASSERT_TRUE(expect("GX>")) << line << " gave:\n" << pty_.screen.substr(seen_);
     }
 
-    // The exit status once the program has ended, -1 when it did not end in time.
-    int wait_for_end() {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            read_some(20);
-        }
-        return -1;
-    }
+    int wait_for_end() { return pty_.wait_for_end(kPatience); }
 
     // The line discipline's flags, as the program left them: editing and echo are back on after a clean end.
     bool terminal_restored() const {
         termios mode{};
-        if (tcgetattr(master_, &mode) != 0) return false;
+        if (tcgetattr(pty_.master(), &mode) != 0) return false;
         return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
     }
 
@@ -175,9 +141,7 @@ class InterruptTest : public ::testing::Test {
     }
 
     fs::path dir_;
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string screen_;
+    PtySession pty_;
     size_t seen_ = 0;
 };
 
@@ -222,7 +186,7 @@ TEST_F(InterruptTest, AtThePromptTheLineIsDroppedForAFreshPrompt) {
     ASSERT_TRUE(expect("LIST"));
     type(kCtrlC);
     ASSERT_TRUE(expect("GX>"));
-    EXPECT_EQ(screen_.find("Listable items"), std::string::npos);
+    EXPECT_EQ(pty_.screen.find("Listable items"), std::string::npos);
     // A key typed since the last Ctrl-C makes the next one a first one again. (The key must have been read:
     // the terminal throws away what is typed ahead of a Ctrl-C.)
     type(" ");
@@ -230,8 +194,8 @@ TEST_F(InterruptTest, AtThePromptTheLineIsDroppedForAFreshPrompt) {
     type(kCtrlC);
     ASSERT_TRUE(expect("GX>"));
     command("LIST BUFFERS");
-    EXPECT_NE(screen_.find("Buffer      Size"), std::string::npos);
-    EXPECT_EQ(screen_.find("Unrecognized command"), std::string::npos);
+    EXPECT_NE(pty_.screen.find("Buffer      Size"), std::string::npos);
+    EXPECT_EQ(pty_.screen.find("Unrecognized command"), std::string::npos);
 }
 
 TEST_F(InterruptTest, TwiceInARowEndsTheProgramCleanly) {
@@ -251,7 +215,7 @@ TEST_F(InterruptTest, TerminationDuringACommandRemovesThePlaneFiles) {
     command("RLOAD PIC 200 200 MONO");
     command("EXPAND 3000 3000");
     start_writing("MEDIAN");
-    kill(pid_, SIGTERM);
+    pty_.signal(SIGTERM);
     EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
     EXPECT_TRUE(plane_sizes(dir_).empty());
     EXPECT_TRUE(terminal_restored());
@@ -260,7 +224,7 @@ TEST_F(InterruptTest, TerminationDuringACommandRemovesThePlaneFiles) {
 TEST_F(InterruptTest, TerminationAtThePromptRestoresTheTerminalAndKeepsFilesWhenAsked) {
     start("-L");
     command("RLOAD PIC 200 200 MONO");
-    kill(pid_, SIGTERM);
+    pty_.signal(SIGTERM);
     EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
     EXPECT_TRUE(terminal_restored());
     EXPECT_EQ(plane_sizes(dir_).size(), 1u); // LEAVETEMPS

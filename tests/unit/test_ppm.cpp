@@ -44,6 +44,7 @@ TEST_P(PpmManifest, LoadsAsRecorded) {
 }
 INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files_as_recorded()),
                          entry_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PpmManifest); // no cases without the sample files
 
 // netpbm's own widening of every sample to a byte is the measure.
 TEST_F(PpmTest, SampleFilesOfOtherTypesLoadAsPamdepthWidensThem) {

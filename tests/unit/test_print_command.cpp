@@ -137,27 +137,32 @@ TEST_F(PrintTest, WidthLimitsAndOrigin) {
     }
 }
 
-// Printing from XORIGIN is printing the image that starts at that column.
+// Printing from XORIGIN is printing the image that starts at that column, past 32767 too.
 TEST_F(PrintTest, OriginPrintsFromItsColumn) {
-    for (const int planes : {1, 3}) {
-        const Picture full = random_picture(100, 6, planes, 21);
-        Picture cut{80, 6, 0, {}};
-        for (const Bytes& plane : full.planes) {
-            Bytes part;
-            for (int y = 0; y < 6; ++y)
-                part.insert(part.end(), plane.begin() + y * 100 + 20, plane.begin() + y * 100 + 100);
-            cut.planes.push_back(part);
+    const struct { int width, origin; } cases[] = {{100, 20}, {40010, 39990}};
+    for (const auto& c : cases)
+        for (const int planes : {1, 3}) {
+            const Picture full = random_picture(c.width, 6, planes, 21);
+            const int rest = c.width - c.origin;
+            Picture cut{static_cast<uint16_t>(rest), 6, 0, {}};
+            for (const Bytes& plane : full.planes) {
+                Bytes part;
+                for (int y = 0; y < 6; ++y)
+                    part.insert(part.end(), plane.begin() + y * c.width + c.origin,
+                                plane.begin() + (y + 1) * c.width);
+                cut.planes.push_back(part);
+            }
+            printer(planes == 3 ? "PAINTJET" : "LASERJET", "cut.prn");
+            load(cut);
+            run("print");
+            printer(planes == 3 ? "PAINTJET" : "LASERJET", "full.prn");
+            load(full);
+            run(("set xorigin " + std::to_string(c.origin)).c_str());
+            run("print");
+            EXPECT_EQ(lastResult_, 0) << c.origin;
+            run("set xorigin 0");
+            EXPECT_EQ(read_file("full.prn"), read_file("cut.prn")) << planes << " " << c.origin;
         }
-        printer(planes == 3 ? "PAINTJET" : "LASERJET", "cut.prn");
-        load(cut);
-        run("print");
-        printer(planes == 3 ? "PAINTJET" : "LASERJET", "full.prn");
-        load(full);
-        run("set xorigin 20");
-        run("print");
-        run("set xorigin 0");
-        EXPECT_EQ(read_file("full.prn"), read_file("cut.prn")) << planes;
-    }
 }
 
 TEST_F(PrintTest, PositionIsKept) {

@@ -53,7 +53,17 @@ Bytes rix_file(uint16_t width, uint16_t height, const Bytes& palette, const Byte
                static_cast<uint8_t>(height >> 8),
                0xAF,
                0};
+// GCC 12 at -O2 takes the inlined growth of the vector for a copy past its first ten bytes, reported as
+// -Warray-bounds and -Wstringop-overread (false positives).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     b.insert(b.end(), palette.begin(), palette.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
 }

@@ -18,7 +18,6 @@ TEST_F(SettingsTest, SetByPrefixAndType) {
         int16_t expected;
     } cases[] = {
         {"set d 150", &Settings::dpi, 150}, // DPI comes before DITHER and DISPLAY
-        {"set xorigin -5", &Settings::xOrigin, -5},
         {"set dpi", &Settings::dpi, 0},
         {"set silent", &Settings::silent, 1},
         {"set silent no", &Settings::silent, 0},
@@ -34,6 +33,11 @@ TEST_F(SettingsTest, SetByPrefixAndType) {
         EXPECT_EQ(lastResult_, 0) << c.line;
         EXPECT_EQ(g_settings.*c.field, c.expected) << c.line;
     }
+    // The origins are unsigned 16-bit numbers: SET stores the 16-bit pattern of the value.
+    run("set xorigin -5");
+    EXPECT_EQ(g_settings.xOrigin, 65531);
+    run("set yorigin 39990");
+    EXPECT_EQ(g_settings.yOrigin, 39990);
 }
 
 TEST_F(SettingsTest, TextValuesAreUpperCasedWithTheLine) {

@@ -247,6 +247,48 @@ TEST_F(ShowTest, ArrowsPanByQuarterScreens) {
     EXPECT_TRUE(text_mode());
 }
 
+// Origins and panning hold past the 16-bit signed range, up to the image's last column and line.
+TEST_F(ShowTest, OriginsAndPanningReachTheEndOfWideAndTallImages) {
+    display("VGA1");
+    const auto value = [](int x, int y) { return (x + 3 * y) % 251; };
+    const struct {
+        int width, height;
+        const char* command;
+        const char* keys;
+        int origins[3][2]; // of the pictures taken, in order
+        int shots;
+    } cases[] = {
+        {40000, 2, "SHOW 32767 0", "RIGHT,RIGHT,ESC", {{32767, 0}, {32847, 0}, {32927, 0}}, 3},
+        {40000, 2, "SHOW 39990 1", "ESC", {{39990, 1}}, 1},
+        {2, 40000, "SHOW 1 32767", "DOWN,DOWN,ESC", {{1, 32767}, {1, 32817}, {1, 32867}}, 3},
+        {2, 40000, "SHOW 0 39998", "DOWN,ESC", {{0, 39998}, {0, 39999}}, 2},
+    };
+    for (const auto& c : cases) {
+        image(c.width, c.height, 1, [&](int, int x, int y) { return value(x, y); });
+        keys(c.keys);
+        run(c.command);
+        ASSERT_EQ(lastResult_, 0) << c.command;
+        for (int n = 0; n < c.shots; ++n) {
+            const Shot s = shot(n + 1);
+            ASSERT_EQ(s.width, 320) << c.command;
+            const int x0 = c.origins[n][0], y0 = c.origins[n][1];
+            EXPECT_EQ(s.at(0, 0)[0], level(g_greyPalette.entries[value(x0, y0)][0])) << c.command << " " << n;
+            // Beyond the image's last column or line the screen is black.
+            const int columns = c.width - x0, lines = c.height - y0;
+            if (columns < 320) {
+                EXPECT_EQ(s.at(columns, 0)[0], 0) << c.command << " " << n;
+            }
+            if (lines < 200) {
+                EXPECT_EQ(s.at(0, lines)[0], 0) << c.command << " " << n;
+            }
+        }
+        EXPECT_EQ(shot(c.shots + 1).width, 0) << c.command;
+        for (int n = 1; n <= c.shots; ++n)
+            std::remove((dir_ + "/shot" + std::to_string(n) + ".png").c_str());
+        monitor_reset();
+    }
+}
+
 TEST_F(ShowTest, NegativeOriginsStartAtTheCorner) {
     display("VGA1");
     image(30, 30, 1, [](int, int x, int y) { return x + y; });

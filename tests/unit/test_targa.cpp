@@ -115,6 +115,7 @@ TEST_P(TargaManifest, LoadsAsRecorded) {
     check_entry();
 }
 INSTANTIATE_TEST_SUITE_P(SampleFiles, TargaManifest, ::testing::ValuesIn(manifest_files("tga")), entry_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TargaManifest); // no cases without the sample files
 
 // ---- reading ----
 

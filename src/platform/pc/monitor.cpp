@@ -11,6 +11,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/screenshot.h"
 #include "platform/pc/terminal_view.h"
+#include "platform/tty.h"
 
 namespace {
 
@@ -46,14 +47,22 @@ std::string screenshot_path(const char* pattern, int number) {
     return path;
 }
 
+// The terminal changed its size while the picture is up: it is drawn again for the new size at once.
+void redraw() {
+    Picture picture;
+    if (monitor_picture(picture)) terminal_view_show(picture);
+}
+
 } // namespace
 
 void monitor_mode_changed() {
     if (presentation() != Presentation::kTerminal) return;
-    if (g_pc.mode.format == kScanText)
+    if (g_pc.mode.format == kScanText) {
+        tty_set_resize_hook(nullptr);
         terminal_view_close();
-    else
-        terminal_view_open();
+        return;
+    }
+    if (terminal_view_open()) tty_set_resize_hook(redraw);
 }
 
 void monitor_key_wait() {
@@ -68,6 +77,7 @@ void monitor_key_wait() {
 }
 
 void monitor_reset() {
+    tty_set_resize_hook(nullptr);
     terminal_view_close();
     g_monitor = MonitorState{};
 }
