@@ -48,6 +48,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PpmManifest); // no cases without 
 
 // netpbm's own widening of every sample to a byte is the measure.
 TEST_F(PpmTest, SampleFilesOfOtherTypesLoadAsPamdepthWidensThem) {
+    if (!samples_present()) GTEST_SKIP() << "the sample files are not here";
     GX_REQUIRE_TOOL("pamdepth");
     for (const std::string& file : kNowReadable) {
         SCOPED_TRACE(file);
