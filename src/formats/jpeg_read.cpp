@@ -94,15 +94,18 @@ int choose_colour(JpegReader& r) {
     }
 }
 
-// A Huffman-coded file spends at least one bit on every block of every component (a DC difference code), so
-// one that is smaller than that is cut short, however large the size it announces. Arithmetic coding can do
-// with less; it is not checked.
+// A Huffman-coded file spends at least one bit on every block of a component it codes (a DC difference code),
+// so one smaller than the largest component's blocks take is cut short, however large the size it announces.
+// Arithmetic coding can code a flat picture in a few bytes (8000 x 8000 white in 211): it is not checked, and
+// such a file is a picture of its size.
 int check_room(const JpegReader& r, int slot) {
     const int64_t size = format_file_size(slot);
     if (size < 0 || r.cinfo.arith_code) return kOk;
     int64_t blocks = 0;
-    for (int c = 0; c < r.cinfo.num_components; ++c)
-        blocks += int64_t{r.cinfo.comp_info[c].width_in_blocks} * r.cinfo.comp_info[c].height_in_blocks;
+    for (int c = 0; c < r.cinfo.num_components; ++c) {
+        const int64_t n = int64_t{r.cinfo.comp_info[c].width_in_blocks} * r.cinfo.comp_info[c].height_in_blocks;
+        blocks = n > blocks ? n : blocks;
+    }
     return size < blocks / 8 ? kErrEof : kOk;
 }
 
