@@ -1,7 +1,8 @@
+#include "formats/jpeg_codec.h"
+
 #include <cstring>
 
 #include "formats/format_driver.h"
-#include "formats/jpeg_codec.h"
 #include "formats/jpeg_guard.h"
 #include "formats/pixel_rows.h"
 #include "store/file_slot.h"
@@ -103,7 +104,8 @@ int check_room(const JpegReader& r, int slot) {
     if (size < 0 || r.cinfo.arith_code) return kOk;
     int64_t blocks = 0;
     for (int c = 0; c < r.cinfo.num_components; ++c) {
-        const int64_t n = int64_t{r.cinfo.comp_info[c].width_in_blocks} * r.cinfo.comp_info[c].height_in_blocks;
+        const int64_t n =
+            int64_t{r.cinfo.comp_info[c].width_in_blocks} * r.cinfo.comp_info[c].height_in_blocks;
         blocks = n > blocks ? n : blocks;
     }
     return size < blocks / 8 ? kErrEof : kOk;

@@ -1,10 +1,11 @@
 // The netpbm files beyond grey and pixel maps of byte samples: bit maps (P1, P4), raw samples of any maximum
 // (two bytes each, most significant first, above 255) and PAM (P7) with its grey, colour and alpha tuples.
+#include "formats/ppm_reader.h"
+
 #include <cstring>
 
 #include "core/arena.h"
 #include "formats/alpha.h"
-#include "formats/ppm_reader.h"
 #include "store/file_slot.h"
 
 namespace {

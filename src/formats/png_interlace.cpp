@@ -8,11 +8,12 @@
 //     together from its pieces and written as its even row of NEW;
 //   - each row of pass 7 is an odd row of NEW as it comes.
 // The even rows reach the plane files first and the odd ones after them, between: the sink seeks for each.
+#include "formats/png_read_state.h"
+
 #include <cstring>
 
 #include "core/arena.h"
 #include "formats/gif_pass_file.h"
-#include "formats/png_read_state.h"
 
 namespace {
 

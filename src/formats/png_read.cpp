@@ -1,9 +1,10 @@
+#include "formats/png_codec.h"
+
 #include <csetjmp>
 #include <cstring>
 
 #include "formats/alpha.h"
 #include "formats/format_driver.h"
-#include "formats/png_codec.h"
 #include "formats/png_read_state.h"
 #include "store/file_slot.h"
 

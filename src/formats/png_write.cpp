@@ -1,9 +1,10 @@
+#include "formats/png_codec.h"
+
 #include <csetjmp>
 #include <cstring>
 
 #include "formats/format_rows.h"
 #include "formats/pixel_rows.h"
-#include "formats/png_codec.h"
 #include "formats/png_guard.h"
 #include "store/file_slot.h"
 #include "store/image.h"
