@@ -5,6 +5,7 @@
 #include "formats/format_driver.h"
 #include "formats/jpeg_guard.h"
 #include "formats/pixel_rows.h"
+#include "platform/dos.h"
 #include "store/file_slot.h"
 
 namespace {
@@ -31,9 +32,12 @@ struct JpegReader {
     uint8_t* row; // one decoded row, width x components
 };
 
-void count_scans(j_common_ptr cinfo) {
+// libjpeg's progress calls, made all through the reading of a multi-scan file's scans before any row comes
+// out (where no plane stream would see a Ctrl-C): too many scans refuse the file, and Ctrl-C stops the load.
+void watch_scans(j_common_ptr cinfo) {
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMostScans)
         jpeg_guard_fail(cinfo, kErrFormat);
+    if (dos_break_pending()) jpeg_guard_fail(cinfo, kErrInterrupted);
 }
 
 // The calls into libjpeg that may fail, each with its own setjmp.
@@ -115,7 +119,7 @@ int read_header(JpegReader& r, LoadJob& job) {
     int rc = create(r);
     if (rc) return rc;
     r.cinfo.mem->max_memory_to_use = kCoefficientMemory;
-    r.progress.progress_monitor = count_scans;
+    r.progress.progress_monitor = watch_scans;
     r.cinfo.progress = &r.progress;
     jpeg_guard_source(&r.cinfo, &r.source, job.slots[0]);
     rc = read_markers(r);

@@ -14,6 +14,7 @@
 
 #include "core/arena.h"
 #include "formats/gif_pass_file.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ int store_pieces(Deinterlacer& d) {
     for (int p = 0; p < kPieces; ++p) {
         if (d.layout.columns[p] == 0) continue;
         for (uint32_t j = 0; j < d.layout.rows[p]; ++j) {
+            // These rows reach no plane stream, which would see a Ctrl-C: it is looked for here.
+            if (dos_break_pending()) return kErrInterrupted;
             int rc = png_next_row(d.r, d.r.row);
             if (rc) return rc;
             rc = pass_file_put(&d.pieces, record_of(d.layout, p, kAdam7[p].firstRow + j * kAdam7[p].rowStep),
