@@ -81,7 +81,8 @@ TEST_F(SettingsTest, ListForms) {
               "Listable items:\r\nVARIABLES\r\nCOMMANDS\r\nBUFFERS\r\nPRINTERS\r\nFORMATS\r\nDISPLAYS\r\n");
     EXPECT_EQ(run("list p"), " PAINTJET     LASERJET    \r\n");
     EXPECT_EQ(run("list f"),
-              " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n");
+              " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n"
+              " PNG          JPEG        \r\n");
     const std::string commands = run("list c");
     EXPECT_EQ(commands.substr(0, 80),
               " ADD          AVERAGE      BRIGHTEN     CALL         CANCEL       CLIP        \r\n");
