@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -28,12 +29,39 @@ long fd_write_all(int fd, const void* buf, size_t count) {
     return static_cast<long>(done);
 }
 
+namespace {
+
+// How often a read that waits for data looks at the Ctrl-C flag.
+constexpr int kBreakPollMs = 50;
+
+bool is_regular_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True once data (or the end, or an error) can be read without waiting; false when a Ctrl-C came first. The
+// flag is looked at before every wait, since a Ctrl-C that came just before the read began interrupts no
+// system call.
+bool wait_for_data(int fd) {
+    for (;;) {
+        if (dos_break_pending()) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, kBreakPollMs);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true; // the read reports the error
+    }
+}
+
+} // namespace
+
 // A read from a pipe or a device that waits for data ends at a Ctrl-C, so that the command reading it can
 // stop; a plain file's read is never interrupted.
 long fd_read_full(int fd, void* buf, size_t count) {
     char* p = static_cast<char*>(buf);
     size_t done = 0;
+    const bool mayWait = !is_regular_file(fd);
     while (done < count) {
+        if (mayWait && !wait_for_data(fd)) break;
         const ssize_t n = read(fd, p + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
