@@ -6,7 +6,8 @@ FUZZ_SECONDS ?= 60
 DEMO ?= demo
 JOBS ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev \
-           libncurses-dev libpng-dev libchafa-dev libglib2.0-dev netpbm giflib-tools imagemagick \
+           libncurses-dev libpng-dev libjpeg62-turbo-dev libchafa-dev libglib2.0-dev netpbm giflib-tools \
+           imagemagick python3-pil libjpeg-turbo-progs pngcheck \
            clang libclang-rt-14-dev
 
 .PHONY: all run test fuzz deps configure build asan-build clean format

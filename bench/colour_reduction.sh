@@ -31,7 +31,7 @@ run_gradix() {  # name dither
     printf 'RLOAD SRC %d %d\nSET DITHER %s\nMAKEPAL\nMAP\nUNMAP\nRSAVE %s\n' "$width" "$height" "$2" "$1" > "$1.gx"
     local t0 t1
     t0=$(seconds)
-    env -u TMP INIT= GX_VIDEO=none "$gradix" -S "$1.gx" > "$1.log" < /dev/null
+    env -u TMP -u TMPDIR INIT= GX_VIDEO=none "$gradix" -S "$1.gx" > "$1.log" < /dev/null
     t1=$(seconds)
     planes_to_ppm "$(echo "$1" | tr 'A-Z' 'a-z')"
     printf '%-34s %8.3f s   PSNR %s dB\n' "$3" "$(echo "$t1 - $t0" | bc)" "$(psnr "$(echo "$1" | tr 'A-Z' 'a-z').ppm")"

@@ -20,7 +20,7 @@ convert "$here/../../shared/testdata/ppm/pillow-hopper.pnm" -resize "${size}x${s
 head -c $((size * size)) /dev/urandom >noise.r8
 echo "RLOAD NOISE $size $size MONO" >make.gx
 echo "GSAVE NOISE" >>make.gx
-env -u TMP INIT= GX_VIDEO=none "$gradix" -S make.gx </dev/null >/dev/null
+env -u TMP -u TMPDIR INIT= GX_VIDEO=none "$gradix" -S make.gx </dev/null >/dev/null
 
 # Best of three runs of a command line, in milliseconds.
 best() {
@@ -37,7 +37,7 @@ best() {
 }
 gx() {
     printf '%s\n' "$@" >run.gx
-    env -u TMP INIT= GX_VIDEO=none "$gradix" -S run.gx
+    env -u TMP -u TMPDIR INIT= GX_VIDEO=none "$gradix" -S run.gx
 }
 
 echo "image ${size}x${size}, 256 colours; best of three, ms"

@@ -12,6 +12,7 @@
 # BENCH_SCRATCH (where the programs write, $BENCH_CACHE/scratch; give two runs at once their own),
 # BENCH_PROGRAMS (a regular expression on the program names, e.g. "gradix" to time gradix alone, "gradix$" without
 # its one-thread runs), BENCH_JOBS (build jobs, 8).
+# PNG and JPEG rows time Pillow as well (the python3-pil of the system's /usr/bin/python3).
 # Pictures are made once into the cache and reused; every program reads them warm from the page cache.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,6 +44,15 @@ for s in $sizes; do
             pamtogif "$cache/GREY$s.PGM" >"$cache/GREY$s.GIF" 2>/dev/null &&
             pamtogif "$cache/MAP$s.PPM" >"$cache/MAP$s.GIF" 2>/dev/null &&
             touch "$cache/done.$s" || exit 1
+    fi
+    # The PNG and JPEG pictures came later: made on their own so that an older cache gains them.
+    if [ ! -f "$cache/done.png.$s" ]; then
+        echo "making the $s x $s PNG and JPEG pictures..." >&2
+        "$im" "$cache/COL$s.PPM" -quality 96 "$cache/COL$s.PNG" &&
+            "$im" "$cache/COL$s.PPM" -interlace PNG -quality 96 "$cache/ADAM$s.PNG" &&
+            "$im" "$cache/COL$s.PPM" -quality 90 "$cache/COL$s.JPG" &&
+            "$im" "$cache/COL$s.PPM" -interlace JPEG -quality 90 "$cache/PROG$s.JPG" &&
+            touch "$cache/done.png.$s" || exit 1
     fi
 done
 # The sweep needs the raw colour planes only.
@@ -91,8 +101,8 @@ measure() { # row program command
 # gradix runs a script; its lines are separated by ";". It runs at its default thread count and on one thread.
 gradix() { # row script-lines
     tr ';' '\n' <<<"$2" >"$cache/$1.gx"
-    measure "$1" gradix "unset TMP GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
-    measure "$1" gradix1 "unset TMP; GX_THREADS=1 INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
+    measure "$1" gradix "unset TMP TMPDIR GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
+    measure "$1" gradix1 "unset TMP TMPDIR; GX_THREADS=1 INIT= GX_VIDEO=none exec '$gx' -S '$cache/$1.gx'"
 }
 
 declare -A moved label rsize
@@ -173,6 +183,34 @@ for s in $sizes; do
         measure $r vips "vips copy $G.PGM out.gif"
         measure $r netpbm "pamtogif $G.PGM >out.gif"
     }
+    # PNG and JPEG: the file to raw pixels and back, gradix through its plane files, the peers to and from PPM.
+    # Pillow runs as the system's Python has it. The JPEG saves are at quality 90, the PNG ones at zlib's level 6.
+    pil="/usr/bin/python3 -c"
+    declare -A coded=([png_load_col]="COL$s.PNG|PNG load (colour)" [png_load_adam]="ADAM$s.PNG|PNG load (colour, Adam7)"
+        [jpeg_load_col]="COL$s.JPG|JPEG load (colour)" [jpeg_load_prog]="PROG$s.JPG|JPEG load (colour, progressive)")
+    for k in png_load_col png_load_adam jpeg_load_col jpeg_load_prog; do
+        r=$k$s && want "$r" || continue
+        F=${coded[$k]%%|*}
+        row $r "${coded[$k]#*|}: file to raw pixels" $(($(bytes_of "$cache/$F") + 3 * n))
+        gradix $r "LOAD $F"
+        measure $r convert "'$im' $F out.ppm"
+        measure $r vips "vips copy $F out.v"
+        measure $r pillow "$pil \"from PIL import Image; Image.MAX_IMAGE_PIXELS = None; Image.open('$F').save('out.ppm')\""
+    done
+    r=png_save_col$s && want "$r" && {
+        row $r "PNG save (colour): raw pixels to PNG" $((3 * n + $(bytes_of "$cache/COL$s.PNG")))
+        gradix $r "RLOAD $C $s $s;SAVE OUT.PNG"
+        measure $r convert "'$im' $C.PPM -define png:compression-level=6 out.png"
+        measure $r vips "vips copy $C.PPM out.png[compression=6]"
+        measure $r pillow "$pil \"from PIL import Image; Image.MAX_IMAGE_PIXELS = None; Image.open('$C.PPM').save('out.png')\""
+    }
+    r=jpeg_save_col$s && want "$r" && {
+        row $r "JPEG save (colour): raw pixels to JPEG" $((3 * n + $(bytes_of "$cache/COL$s.JPG")))
+        gradix $r "RLOAD $C $s $s;SAVE OUT.JPG 90"
+        measure $r convert "'$im' $C.PPM -quality 90 out.jpg"
+        measure $r vips "vips copy $C.PPM out.jpg[Q=90]"
+        measure $r pillow "$pil \"from PIL import Image; Image.MAX_IMAGE_PIXELS = None; Image.open('$C.PPM').save('out.jpg', quality=90)\""
+    }
     # One-image operations on the colour picture: raw planes in, the result as raw planes out (gradix) or as PPM
     # (peers, read from PPM). The byte counts are gradix's passes: load, the command, save.
     op() { # name label gradix-command bytes convert gm vips netpbm
@@ -244,13 +282,13 @@ for s in $sweep; do
     for k in "${sweep_rows[@]}"; do
         want "sweep_$k" || continue
         tr ';' '\n' <<<"${sweeps[$k]//\#/$s}" >"$cache/sweep_$k$s.gx"
-        measure "sweep_$k$s" gradix "unset TMP GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/sweep_$k$s.gx'"
+        measure "sweep_$k$s" gradix "unset TMP TMPDIR GX_THREADS; INIT= GX_VIDEO=none exec '$gx' -S '$cache/sweep_$k$s.gx'"
     done
 done
 rm -f "$scratch"/out* "$scratch"/OUT* "$scratch"/t.v
 
 # The table: one line per row; a peer's cell is its time, peak RSS and gradix's time divided by its time.
-peers=(convert gm vips netpbm giflib)
+peers=(convert gm vips netpbm giflib pillow)
 cell() { # row program
     local t=${ms[$1,$2]:-}
     [ -z "$t" ] && echo "-" && return
@@ -266,8 +304,8 @@ cell() { # row program
     echo
     echo "gradix: its default thread count (one per core); gradix 1 thread: GX_THREADS=1, with its time / gradix's time."
     echo
-    echo "| row | operation | limit | gradix | gradix 1 thread | convert | gm | vips | netpbm | giflib |"
-    echo "|---|---|---|---|---|---|---|---|---|---|"
+    echo "| row | operation | limit | gradix | gradix 1 thread | convert | gm | vips | netpbm | giflib | pillow |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|"
     for r in "${rows[@]}"; do
         s=${rsize[$r]}
         lim=$(awk -v b="${moved[$r]}" -v k="${rate[$s]}" 'BEGIN { printf "%.0f", b / k }')

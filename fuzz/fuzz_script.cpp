@@ -7,13 +7,11 @@
 // commands are fuzzed too. One that does not stop runs into libFuzzer's timeout, which is a finding. Once the
 // picture is large the input ends, so that no line builds on it. Files may not grow beyond a limit either,
 // which gives the full disk's paths.
-#include <csignal>
-#include <ctime>
 #include <sys/resource.h>
 
 #include "fuzz_load.h"
+#include "fuzz_timer.h"
 #include "interp/shell.h"
-#include "platform/interrupt.h"
 
 namespace {
 
@@ -25,8 +23,6 @@ constexpr int kHeight = 12;
 constexpr long kLineMilliseconds = 500;
 constexpr uint32_t kMaxPixels = 512 * 512;
 constexpr rlim_t kFileBytes = rlim_t{64} << 20;
-
-timer_t g_lineTimer;
 
 bool is_separator(char c) {
     return static_cast<signed char>(c) <= 32;
@@ -91,25 +87,13 @@ void empty_directory() {
     }
 }
 
-// The time a line gets before Ctrl-C comes; 0 stops the timer.
-void set_line_timer(long milliseconds) {
-    itimerspec when{};
-    when.it_value.tv_sec = milliseconds / 1000;
-    when.it_value.tv_nsec = milliseconds % 1000 * 1000000;
-    timer_settime(g_lineTimer, 0, &when, nullptr);
-}
-
 bool picture_is_large() {
     return uint32_t{img_new().width} * img_new().height > kMaxPixels;
 }
 
 void start_environment() {
     static const bool ready = [] {
-        platform_init(nullptr); // Ctrl-C as the program takes it; file-size limits are a full disk
-        sigevent event{};
-        event.sigev_notify = SIGEV_SIGNAL;
-        event.sigev_signo = SIGINT;
-        timer_create(CLOCK_MONOTONIC, &event, &g_lineTimer);
+        fuzz_interrupt_timer(); // Ctrl-C as the program takes it; file-size limits are a full disk
         const rlimit files{kFileBytes, kFileBytes};
         setrlimit(RLIMIT_FSIZE, &files);
         // Substitutions see no variable but a harmless PATH, so no value can name a place outside.
@@ -146,12 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         make_safe(line);
         if (line.find('\0') != std::string::npos) line.resize(line.find('\0'));
         if (is_refused(handler_of(line))) continue;
-        break_key_typed(); // the Ctrl-C of a line before is not the first of two
-        set_line_timer(kLineMilliseconds);
-        fuzz_command(line.c_str());
-        set_line_timer(0);
+        fuzz_command_stopped_after(line.c_str(), kLineMilliseconds);
     }
-    dos_break_take(); // one that came after the last command
     dos_flush_stdout();
     return 0;
 }

@@ -54,7 +54,7 @@ for name in "${names[@]}"; do
     limits=()
     [ -f "$dir/limits" ] && read -r -a limits <"$dir/limits"
     (cd "$work" && { [ ${#limits[@]} = 0 ] || ulimit "${limits[@]}"; } &&
-        env -u TMP INIT= GX_VIDEO=none "$gradix" "${run[@]}" "${args[@]}" \
+        env -u TMP -u TMPDIR INIT= GX_VIDEO=none "$gradix" "${run[@]}" "${args[@]}" \
         <"$input" >"$work/.actual" 2>"$work/.stderr")
     status=$?
     # The exit status: an optional `status` file, else 1 after a script that ended with the message of a

@@ -6,7 +6,16 @@
 struct CommandArg {
     char* text;  // upper-cased token, or a substituted value
     float value; // its leading decimal number, 0 when it has none
+    // The token as the user typed it, before upper-casing (a substituted value as it was substituted), for
+    // the commands that hand words to a case-sensitive system: programs, shells, the temporary directory.
+    const char* typed = nullptr;
+    bool substituted = false; // text is a substituted value, not words the user typed
 };
+
+// The typed form of an argument; the upper-cased text where none was recorded.
+inline const char* arg_typed(const CommandArg& arg) {
+    return arg.typed ? arg.typed : arg.text;
+}
 
 constexpr int kMaxArgs = 10;
 

@@ -56,12 +56,6 @@ int16_t& number_at(const SettingEntry& row) {
     return *reinterpret_cast<int16_t*>(storage(row));
 }
 
-const SettingEntry* find_setting(const char* name) {
-    for (const SettingEntry& row : kSettingTable)
-        if (name_begins_with(row.name, name)) return &row;
-    return nullptr;
-}
-
 // Truncates toward zero and keeps the low 16 bits, as a 16-bit store of the integer would.
 int16_t to_16_bits(float v) {
     if (!(v == v)) return 0;
@@ -73,6 +67,16 @@ int16_t to_16_bits(float v) {
 constexpr const char* kTrueWords[] = {"TRUE", "ON", "YES", ""};
 
 } // namespace
+
+const SettingEntry* setting_find(const char* name) {
+    for (const SettingEntry& row : kSettingTable)
+        if (name_begins_with(row.name, name)) return &row;
+    return nullptr;
+}
+
+bool setting_keeps_case(const SettingEntry& row) {
+    return std::strcmp(row.name, "TEMPDIR") == 0;
+}
 
 int settings_print() {
     for (const SettingEntry& row : kSettingTable) {
@@ -95,8 +99,8 @@ int settings_print() {
     return kOk;
 }
 
-int setting_assign(const char* name, const CommandArg* value) {
-    const SettingEntry* row = find_setting(name);
+int setting_assign(const char* name, const CommandArg* value, bool quiet) {
+    const SettingEntry* row = setting_find(name);
     if (!row) return kErrParam;
     const char* text = value ? value->text : "";
     switch (row->type) {
@@ -107,7 +111,8 @@ int setting_assign(const char* name, const CommandArg* value) {
         const size_t n = std::strlen(text);
         // A cut-down directory or file name would silently name another place, so a long value is refused.
         if (n >= row->capacity) {
-            con_print("A value of %s has at most %d characters.\r\n", row->name, row->capacity - 1);
+            if (!quiet)
+                con_print("A value of %s has at most %d characters.\r\n", row->name, row->capacity - 1);
             return kErrParam;
         }
         std::memcpy(storage(*row), text, n + 1);

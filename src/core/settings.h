@@ -43,8 +43,15 @@ struct SettingEntry {
 constexpr int kSettingCount = 19;
 extern const SettingEntry kSettingTable[kSettingCount];
 
-// Sets the variable from a value token (nullptr: the empty value). Returns 0, 1 or 9.
-[[nodiscard]] int setting_assign(const char* name, const CommandArg* value);
+// The first row whose name begins with name, or nullptr.
+const SettingEntry* setting_find(const char* name);
+// TEMPDIR names its directory exactly (the temporary files are made there and nowhere else), so its value
+// keeps the case it is given in, where every other text is upper-cased with its line.
+bool setting_keeps_case(const SettingEntry& row);
+
+// Sets the variable from a value token (nullptr: the empty value). Returns 0, 1 or 9. A text too long for
+// its setting is refused with a message, unless quiet.
+[[nodiscard]] int setting_assign(const char* name, const CommandArg* value, bool quiet = false);
 
 // The listed variables with their values, as SET and LIST VARIABLES show them: 0, or 9 for a row of no
 // known type.

@@ -79,8 +79,10 @@ struct LoadJob {
 struct SaveOptions {
     int bits;        // Targa: bits per pixel of a colour image
     bool compressed; // Targa: COMPRESSED was asked for
-    bool interlaced; // GIF: INTERLACE
+    bool interlaced; // GIF and PNG: INTERLACE
     bool plain;      // PPM: ASCII
+    int level;       // PNG: the compression level, 0 (none) to 9 (smallest file)
+    int quality;     // JPEG: 1 to 100
 };
 
 struct SaveJob {
@@ -124,6 +126,9 @@ struct FormatLoad {
     int (*readRaster)(LoadJob& job, RowSink& sink) = nullptr;
     // After readHeader (and for job.plane): true and the rows' places when readRow reads fixed rows.
     bool (*fixedRows)(const LoadJob& job, FixedRows* rows) = nullptr;
+    // Once the load is over, whatever its result, when readHeader ran (also when it failed half-way): gives
+    // back what a library holds outside the arena.
+    void (*release)(LoadJob& job) = nullptr;
 };
 
 struct FormatSave {
@@ -155,6 +160,10 @@ struct DirEntry {
     long length;
     const char* stem; // the file name cut at its first "."
     long kilobytes;   // (size + 512) / 1024
+    // Bytes beyond the header, for a format whose facts may stand further in: n bytes from offset into
+    // `into`; the number read, 0 at or past the end.
+    long (*readAt)(const DirEntry& entry, int64_t offset, uint8_t* into, long n);
+    int handle; // the open file, for readAt
 };
 
 // How the driver words a command of this format: the simple formats have habits of their own.
@@ -163,7 +172,10 @@ struct FormatHabits {
     bool typedName = false;
     // A load names its file only once it is open, so a missing file prints no name.
     bool namesAfterOpening = false;
-    bool quiet = false;             // no line counter and no "Done."
+    bool quiet = false; // no line counter and no "Done."
+    // The reader refuses by its first bytes every file of another format, so LOAD may hand a file that
+    // carries the signature of a format that claims its files to that format without changing what loads.
+    bool yieldsToSignatures = false;
     bool argumentsFirst = false;    // a save looks at its arguments before the image
     int createFailure = kErrFileIo; // the result of a save whose file cannot be created
 };
@@ -180,6 +192,9 @@ struct FormatEntry {
     FormatHabits habits = {};
     // A file that begins so is of this format (nullptr: the format has no signature).
     bool (*signature)(const uint8_t* head, long length) = nullptr;
+    // The format claims its files whatever FILEFORMAT names: LOAD reads a file with its signature as this
+    // format, SAVE writes a name with one of these extensions (upper case, the list ends with nullptr) in it.
+    const char* const* claimedExtensions = nullptr;
     // DIR's line for a file of this format into text (room for size bytes); nullptr: the name alone.
     void (*describe)(const DirEntry& entry, char* text, size_t size) = nullptr;
 };

@@ -96,7 +96,7 @@ int load_in_bands(const FormatEntry& format, const LoadJob& job, PlaneStream* co
 
 // After the rows, the slot's own bytes (a header) go out and the file stands after the last row.
 int save_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* const* in, int planes,
-                  bool backwards, bool* lostAtClose) {
+                  bool backwards) {
     FixedRows rows{};
     if (workers_available() < 2 || !format.save.fixedRows || !format.save.fixedRows(job, &rows))
         return kPassNotRun;
@@ -111,7 +111,6 @@ int save_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* co
     p.file.rowBytes = rows.bytes;
     const int rc = pass_run(set);
     if (rc) return rc;
-    *lostAtClose = p.file.lostAtClose;
     return fs_seek(rows.slot, rows.first + int64_t{f.height} * rows.bytes) < 0 ? kErrFileIo : kOk;
 }
 
@@ -125,11 +124,10 @@ int load_plane_in_bands(const FormatEntry& format, const LoadJob& job, PlaneStre
     return load_in_bands(format, job, &out, 1, height);
 }
 
-int save_rows_in_bands(const FormatEntry& format, const SaveJob& job, RowSource& source, bool* lostAtClose) {
-    return save_in_bands(format, job, source.planes.streams, source.planes.planes, source.backwards,
-                         lostAtClose);
+int save_rows_in_bands(const FormatEntry& format, const SaveJob& job, RowSource& source) {
+    return save_in_bands(format, job, source.planes.streams, source.planes.planes, source.backwards);
 }
 
-int save_plane_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* in, bool* lostAtClose) {
-    return save_in_bands(format, job, &in, 1, false, lostAtClose);
+int save_plane_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* in) {
+    return save_in_bands(format, job, &in, 1, false);
 }

@@ -16,9 +16,7 @@
 
 // Every row from the source's plane files into the job's file after what its slot holds; the file then
 // stands after the last row. A row the disk did not take fails the save (3) where one thread would have
-// failed; *lostAtClose says that one thread would have found the loss only when closing the file.
-[[nodiscard]] int save_rows_in_bands(const FormatEntry& format, const SaveJob& job, RowSource& source,
-                                     bool* lostAtClose);
+// failed, or makes the file's close fail.
+[[nodiscard]] int save_rows_in_bands(const FormatEntry& format, const SaveJob& job, RowSource& source);
 // The rows of job.plane from the stream into the job's file, for a format of planes in turn.
-[[nodiscard]] int save_plane_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* in,
-                                      bool* lostAtClose);
+[[nodiscard]] int save_plane_in_bands(const FormatEntry& format, const SaveJob& job, PlaneStream* in);

@@ -1,10 +1,10 @@
 #include "formats/format_driver.h"
 
-#include "formats/format_bands.h"
-
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "formats/format_bands.h"
+#include "platform/dos.h"
 #include "store/file_slot.h"
 #include "store/histogram_state.h"
 #include "store/image.h"
@@ -126,44 +126,25 @@ int read_planes_in_turn(const FormatEntry& format, LoadJob& job, const ImageBuff
     return kOk;
 }
 
-} // namespace
+// Enough of the start of a file for every signature that claims files.
+constexpr long kSignatureBytes = 16;
 
-CodecReport console_report() {
-    return CodecReport{note_on_console, progress_on_console};
+// The format that reads the opened file: the one chosen, or the one whose signature the file carries. The
+// file is left at its start.
+int choose_reader(const FormatEntry& chosen, LoadJob& job, const FormatEntry** reader) {
+    *reader = &chosen;
+    if (!chosen.habits.yieldsToSignatures) return kOk;
+    const int slot = job.slots[0];
+    const long got = fs_read(slot, kSignatureBytes);
+    if (const FormatEntry* claimant = format_claiming_file(fs_current(slot), got)) *reader = claimant;
+    return fs_seek(slot, 0) < 0 ? kErrFileIo : kOk;
 }
 
-void announce_file(const FormatEntry& format, const char* verb, const char* typedName, const char* path) {
-    con_print("%s %s...\r\n", verb, format.habits.typedName ? typedName : path);
-}
-
-int32_t format_record(uint32_t width) {
-    return width > static_cast<uint32_t>(kFormatRecord) ? static_cast<int32_t>(width) : kFormatRecord;
-}
-
-int format_load(const FormatEntry& format, int argc, CommandArg* argv) {
-    // The counts are the current image's until the rotation; the raw loaders have always forgotten them
-    // first, whatever follows, and for the others forgetting them early changes nothing but a recount.
-    g_histogram.histogramValid = 0;
-    if (argc < format.load.minArgs) {
-        con_print("%s", format.load.syntax);
-        return kOk;
-    }
-    if (argc > format.load.maxArgs) warn(kWarnArgsIgnored);
-    LoadJob job{};
-    job.request.name = argv[1].text;
-    int rc = format.load.takesGeometry ? parse_geometry(argc, argv, &job.request) : kOk;
+// After the header: the checks, the rotation, NEW's header and the rows.
+int load_rows(const FormatEntry& format, LoadJob& job) {
+    int rc = check_header(format, job.header);
     if (rc) return rc;
-    rc = open_input(format, job);
-    if (rc) return rc;
-    // The rotation would refuse: the file is not read, so nothing of it is reported either.
-    if (g_point.transformPending) return kErrPending;
-    job.multiImage = g_settings.multiImage != 0;
-    job.multiMap = g_settings.multiMap != 0;
-    job.palette = g_palette;
-    job.report = console_report();
-    rc = format.load.readHeader(job);
-    if (rc) return rc;
-    rc = check_header(format, job.header);
+    rc = image_space_check(job.header.width, job.header.height, job.header.planes);
     if (rc) return rc;
     rc = rotate_buffers();
     if (rc) return rc;
@@ -181,4 +162,52 @@ int format_load(const FormatEntry& format, int argc, CommandArg* argv) {
         fs_close(job.slots[i]);
     if (!format.habits.quiet) con_print("\rDone.    \r\n");
     return kOk;
+}
+
+} // namespace
+
+int64_t format_file_size(int slot) {
+    return dos_file_size(g_slots[slot].handle);
+}
+
+CodecReport console_report() {
+    return CodecReport{note_on_console, progress_on_console};
+}
+
+void announce_file(const FormatEntry& format, const char* verb, const char* typedName, const char* path) {
+    con_print("%s %s...\r\n", verb, format.habits.typedName ? typedName : path);
+}
+
+int32_t format_record(uint32_t width) {
+    return width > static_cast<uint32_t>(kFormatRecord) ? static_cast<int32_t>(width) : kFormatRecord;
+}
+
+int format_load(const FormatEntry& chosen, int argc, CommandArg* argv, bool bySignature) {
+    // The counts are the current image's until the rotation; the raw loaders have always forgotten them
+    // first, whatever follows, and for the others forgetting them early changes nothing but a recount.
+    g_histogram.histogramValid = 0;
+    if (argc < chosen.load.minArgs) {
+        con_print("%s", chosen.load.syntax);
+        return kOk;
+    }
+    if (argc > chosen.load.maxArgs) warn(kWarnArgsIgnored);
+    LoadJob job{};
+    job.request.name = argv[1].text;
+    int rc = chosen.load.takesGeometry ? parse_geometry(argc, argv, &job.request) : kOk;
+    if (rc) return rc;
+    rc = open_input(chosen, job);
+    if (rc) return rc;
+    // The rotation would refuse: the file is not read, so nothing of it is reported either.
+    if (g_point.transformPending) return kErrPending;
+    const FormatEntry* format = &chosen;
+    rc = bySignature ? choose_reader(chosen, job, &format) : kOk;
+    if (rc) return rc;
+    job.multiImage = g_settings.multiImage != 0;
+    job.multiMap = g_settings.multiMap != 0;
+    job.palette = g_palette;
+    job.report = console_report();
+    rc = format->load.readHeader(job);
+    if (rc == kOk) rc = load_rows(*format, job);
+    if (format->load.release) format->load.release(job);
+    return rc;
 }

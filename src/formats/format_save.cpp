@@ -1,12 +1,11 @@
 #include "formats/format_driver.h"
 
-#include "formats/format_bands.h"
-
 #include <cstring>
 
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "formats/format_bands.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 #include "store/point_state.h"
@@ -56,15 +55,14 @@ int write_one_file(const FormatEntry& format, SaveJob& job) {
     RowSource source;
     rc = source_open(&source, img, format.save.topRowFirst);
     if (rc) return rc;
-    bool lostAtClose = false;
-    rc = save_rows_in_bands(format, job, source, &lostAtClose);
+    rc = save_rows_in_bands(format, job, source);
     if (rc == kPassNotRun) rc = write_rows(format, job, source);
     if (rc) return rc;
     rc = format.save.finish ? format.save.finish(job) : kOk;
     if (rc) return rc;
     source_close(&source);
     // The last buffer reaches the disk only when the file is closed; a loss then fails the save as well.
-    if (fs_close(job.slot) < 0 || lostAtClose) return kErrFileIo;
+    if (fs_close(job.slot) < 0) return kErrFileIo;
     if (!format.habits.quiet) con_print("\rDone.    \r\n");
     return kOk;
 }
@@ -112,12 +110,11 @@ int write_planes_in_turn(const FormatEntry& format, SaveJob& job) {
         if (job.slot < 0) return format.habits.createFailure;
         PlaneStream* s = ps_open(p, img, kReadMode);
         if (!s) return kErrFileIo;
-        bool lostAtClose = false;
-        int rc = save_plane_in_bands(format, job, s, &lostAtClose);
+        int rc = save_plane_in_bands(format, job, s);
         if (rc == kPassNotRun) rc = write_plane_rows(format, job, s);
         if (rc) return rc;
         ps_close(s);
-        if (fs_close(job.slot) < 0 || lostAtClose) return kErrFileIo;
+        if (fs_close(job.slot) < 0) return kErrFileIo;
         mem_release(mark);
     }
     if (!format.habits.quiet) con_print("\rDone.    \r\n");

@@ -5,21 +5,21 @@
 #include "core/arena.h"
 #include "core/command.h"
 #include "core/console.h"
-#include "core/settings.h"
 #include "platform/dos.h"
+#include "store/image.h"
 
 namespace {
 constexpr uint32_t kPassBuffer = kStreamBufferBytes;
 } // namespace
 
-// Temporary files are made for the user alone and never through a symbolic link, like the plane files.
+// The pass file is one of the instance's temporary files, in its own directory beside the plane files.
 int pass_file_create(PassFile* f, uint32_t width) {
     *f = PassFile{};
     f->slot = -1;
     f->width = width;
     f->buffer = mem_alloc(size_t{kPassBuffer} + width);
     if (!f->buffer) return kErrMemory;
-    std::strcpy(f->path, build_path(g_settings.tempDir, "INTPASS0", "TMP"));
+    std::strcpy(f->path, temp_file_path(kPassFileName));
     f->slot = fs_open_private(f->path, f->buffer, kPassBuffer, static_cast<int32_t>(width), kWriteMode);
     if (f->slot < 0) return kErrFileIo;
     f->created = true;
@@ -49,6 +49,6 @@ const uint8_t* pass_file_next(PassFile* f) {
 void pass_file_remove(PassFile* f, const char* cannotRemove) {
     if (f->slot >= 0) fs_close(f->slot);
     f->slot = -1;
-    if (f->created && dos_delete(f->path) != 0) con_print(cannotRemove, f->path);
+    if (f->created && dos_delete_private(f->path) != 0) con_print(cannotRemove, f->path);
     f->created = false;
 }

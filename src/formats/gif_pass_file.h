@@ -16,7 +16,8 @@ struct PassFile {
     char path[kPathMax];
 };
 
-// Creates INTPASS0.TMP in TEMPDIR for records of width bytes: 0, 2 (no buffer) or 3.
+// Creates the pass file (intpass0.tmp) among the temporary files for records of width bytes: 0, 2 (no
+// buffer) or 3.
 [[nodiscard]] int pass_file_create(PassFile* f, uint32_t width);
 // Stores a row as the given record: 0, or 3 when it cannot be written.
 [[nodiscard]] int pass_file_put(PassFile* f, uint32_t record, const uint8_t* row);

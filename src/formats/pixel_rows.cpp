@@ -36,3 +36,19 @@ int write_pixel_row(int slot, uint32_t width, uint32_t pixelBytes, PixelGather g
     }
     return kOk;
 }
+
+GX_SHUFFLE_CLONES void spread_rgb(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x) {
+    spread_planes<3, 0, 1, 2>(pixels, count, lines, x);
+}
+
+GX_SHUFFLE_CLONES void spread_bgr(const uint8_t* pixels, uint32_t count, uint8_t* const* lines, uint32_t x) {
+    spread_planes<3, 2, 1, 0>(pixels, count, lines, x);
+}
+
+GX_SHUFFLE_CLONES void gather_rgb(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
+    gather_planes<3, 0, 1, 2>(lines, x, count, pixels);
+}
+
+GX_SHUFFLE_CLONES void gather_bgr(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
+    gather_planes<3, 2, 1, 0>(lines, x, count, pixels);
+}

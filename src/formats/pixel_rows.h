@@ -15,11 +15,19 @@ using PixelGather = void (*)(const uint8_t* const* lines, uint32_t x, uint32_t c
 // Moving the samples of 3-byte pixels to and from three lines is a byte shuffle, which the base x86-64
 // instruction set lacks (it came with SSSE3), so the compiler keeps those loops scalar there, at a tenth of
 // the speed. Functions marked with this get a copy built for each of these targets as well, and the loader
-// picks the one the processor runs.
+// picks the one the processor runs. They are defined once, in pixel_rows.cpp: Clang emits the picking code
+// of an inline one in every file that uses it, and the copies then clash when linked.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GX_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
 #else
 #define GX_SHUFFLE_CLONES
+#endif
+// Their declarations: Clang must see the attribute there to call the picked copy, GCC must not (it would emit
+// the picking code in every caller, without the copies).
+#if defined(__clang__)
+#define GX_SHUFFLE_CLONES_DECLARED GX_SHUFFLE_CLONES
+#else
+#define GX_SHUFFLE_CLONES_DECLARED
 #endif
 
 // One plane: the first byte of each pixel of `bytes` is the sample; any further bytes are ignored. Indices
@@ -51,15 +59,11 @@ void spread_planes(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
     }
 }
 
-GX_SHUFFLE_CLONES inline void spread_rgb(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
-                                         uint32_t x) {
-    spread_planes<3, 0, 1, 2>(pixels, count, lines, x);
-}
+GX_SHUFFLE_CLONES_DECLARED void spread_rgb(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
+                                           uint32_t x);
 
-GX_SHUFFLE_CLONES inline void spread_bgr(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
-                                         uint32_t x) {
-    spread_planes<3, 2, 1, 0>(pixels, count, lines, x);
-}
+GX_SHUFFLE_CLONES_DECLARED void spread_bgr(const uint8_t* pixels, uint32_t count, uint8_t* const* lines,
+                                           uint32_t x);
 
 // One plane, a byte per pixel.
 inline void gather_plane(const uint8_t* const* lines, uint32_t x, uint32_t count, uint8_t* pixels) {
@@ -83,15 +87,11 @@ void gather_planes(const uint8_t* const* lines, uint32_t x, uint32_t count, uint
     }
 }
 
-GX_SHUFFLE_CLONES inline void gather_rgb(const uint8_t* const* lines, uint32_t x, uint32_t count,
-                                         uint8_t* pixels) {
-    gather_planes<3, 0, 1, 2>(lines, x, count, pixels);
-}
+GX_SHUFFLE_CLONES_DECLARED void gather_rgb(const uint8_t* const* lines, uint32_t x, uint32_t count,
+                                           uint8_t* pixels);
 
-GX_SHUFFLE_CLONES inline void gather_bgr(const uint8_t* const* lines, uint32_t x, uint32_t count,
-                                         uint8_t* pixels) {
-    gather_planes<3, 2, 1, 0>(lines, x, count, pixels);
-}
+GX_SHUFFLE_CLONES_DECLARED void gather_bgr(const uint8_t* const* lines, uint32_t x, uint32_t count,
+                                           uint8_t* pixels);
 
 // A row of width pixels of pixelBytes each. A slot hands out at most one record at a time, so a row longer
 // than that moves in pieces of whole pixels. Reading returns 0, or 4 when the file ends first; writing 0

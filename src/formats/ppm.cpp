@@ -3,20 +3,16 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "formats/alpha.h"
 #include "formats/pixel_rows.h"
+#include "formats/ppm_reader.h"
 #include "store/file_offsets.h"
 #include "store/file_slot.h"
 #include "store/image.h"
 
-namespace {
-
-constexpr uint32_t kMaxSize = 65535;
-// Numbers saturate here: far above any size or sample this reader keeps, and far below overflow.
-constexpr uint32_t kNumberLimit = 1000000000;
-
 // The facts of each type digit. Plain files write every pixel of a row but the last with `piece`, breaking
-// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`. The bit
-// maps are listed by DIR but not read (no planes).
+// the line where the row's text has run past `lineLimit` characters, and the last with `lastPiece`. Bit maps
+// load as grey images but are not written; PAM's planes come from its header.
 struct PpmType {
     int digit;
     const char* label; // DIR's name of the type
@@ -27,10 +23,18 @@ struct PpmType {
     const char* piece = nullptr;
     const char* lastPiece = nullptr;
     int lineLimit = 0;
+    bool bits = false; // a bit map: 1 black, 0 white, no maximum
+    bool pam = false;  // the header is lines of keywords
 };
 
+namespace {
+
+constexpr uint32_t kMaxSize = 65535;
+// Numbers saturate here: far above any size or sample this reader keeps, and far below overflow.
+constexpr uint32_t kNumberLimit = 1000000000;
+
 constexpr PpmType kPpmTypes[] = {
-    {.digit = 1, .label = "AscBit", .planes = 0, .plain = true},
+    {.digit = 1, .label = "AscBit", .planes = 1, .plain = true, .bits = true},
     {.digit = 2,
      .label = "AscGry",
      .planes = 1,
@@ -49,7 +53,7 @@ constexpr PpmType kPpmTypes[] = {
      .piece = "%d %d %d ",
      .lastPiece = "%d %d %d\n\n",
      .lineLimit = 60},
-    {.digit = 4, .label = "BinBit", .planes = 0, .plain = false},
+    {.digit = 4, .label = "BinBit", .planes = 1, .plain = false, .bits = true},
     {.digit = 5,
      .label = "BinGry",
      .planes = 1,
@@ -57,27 +61,28 @@ constexpr PpmType kPpmTypes[] = {
      .spread = spread_plane<1>,
      .gather = gather_plane},
     {.digit = 6, .label = "BinCol", .planes = 3, .plain = false, .spread = spread_rgb, .gather = gather_rgb},
+    {.digit = 7, .label = "??????", .planes = 0, .plain = false, .pam = true},
 };
 
-// nullptr for a digit of no type, or of a type this reader refuses.
+// nullptr for a digit of no type.
 const PpmType* type_for_digit(int c) {
     for (const PpmType& t : kPpmTypes)
-        if (c == '0' + t.digit) return t.planes ? &t : nullptr;
+        if (c == '0' + t.digit) return &t;
     return nullptr;
 }
 
+// The types the writer makes: those with a gatherer.
 const PpmType* type_for_image(int planes, bool plain) {
     for (const PpmType& t : kPpmTypes)
-        if (t.planes == planes && t.plain == plain) return &t;
+        if (t.gather && t.planes == planes && t.plain == plain) return &t;
     return nullptr;
 }
 
 bool is_digit(int c) {
-    return c >= '0' && c <= '9';
+    return ppm_is_digit(c);
 }
-// Tab, line feed, vertical tab, form feed, carriage return and blank.
 bool is_space(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return ppm_is_space(c);
 }
 
 // A "#" begins a comment that runs through the next line feed, or to the end of the file.
@@ -87,7 +92,6 @@ void skip_comment(int slot) {
         c = fs_getc(slot);
 }
 
-// The next character outside comments; -1 at the end of the file.
 int next_char(int slot) {
     int c = fs_getc(slot);
     while (c == '#') {
@@ -119,44 +123,37 @@ struct PpmWriter {
     const PpmType* type;
 };
 
-struct PpmReader {
-    int slot;
-    const PpmType* type;
-    uint32_t width;
-    uint32_t height;
-    uint32_t maximum;
-};
-
-// "P" and the type digit, comments allowed before each; then width, height and maximum. Raw files must have a
-// maximum of 255. A plain maximum of 0 would leave nothing to scale by, and a size of 0 or above 65535 cannot
-// be held in a buffer: both are refused as bad files.
+// "P" and the type digit, comments allowed before each; then width, height and (but for bit maps) maximum, or
+// PAM's keyword lines. Raw samples of a maximum above 255 take two bytes. A maximum of 0 would leave nothing
+// to scale by, a raw one above 65535 has no sample size, and a size of 0 or above 65535 cannot be held in a
+// buffer: all are refused as bad files.
 int read_header(PpmReader& r) {
     if (next_char(r.slot) != 'P') return kErrFormat;
     r.type = type_for_digit(next_char(r.slot));
     if (!r.type) return kErrFormat;
-    int rc = read_number(r.slot, &r.width);
-    if (!rc) rc = read_number(r.slot, &r.height);
-    if (!rc) rc = read_number(r.slot, &r.maximum);
+    r.maximum = 1;
+    int rc = kOk;
+    if (r.type->pam) {
+        rc = pam_read_header(r);
+    } else {
+        r.planes = r.type->planes;
+        r.depth = r.planes;
+        rc = read_number(r.slot, &r.width);
+        if (!rc) rc = read_number(r.slot, &r.height);
+        if (!rc && !r.type->bits) rc = read_number(r.slot, &r.maximum);
+    }
     if (rc) return rc;
     if (r.width == 0 || r.width > kMaxSize || r.height == 0 || r.height > kMaxSize) return kErrFormat;
-    if (r.type->plain ? r.maximum == 0 : r.maximum != 255) return kErrFormat;
+    if (r.maximum == 0 || (!r.type->plain && r.maximum > 65535)) return kErrFormat;
     return kOk;
 }
 
-// A plain sample as a byte. With a maximum of 255 the number's low 8 bits are kept. Another maximum m scales
-// v to v * 255 / m rounded to the nearest byte, so 0 stays 0 and m becomes 255; a sample above m, which the
-// file should not hold, becomes 255.
+// A plain sample as a byte. With a maximum of 255 the number's low 8 bits are kept; another is scaled.
 int read_sample(const PpmReader& r, uint8_t* out) {
     uint32_t v = 0;
     const int rc = read_number(r.slot, &v);
     if (rc) return rc;
-    const uint32_t m = r.maximum;
-    if (m == 255)
-        *out = static_cast<uint8_t>(v);
-    else if (v >= m)
-        *out = 255;
-    else
-        *out = static_cast<uint8_t>((uint64_t{v} * 255 + m / 2) / m);
+    *out = r.maximum == 255 ? static_cast<uint8_t>(v) : ppm_scale(v, r.maximum);
     return kOk;
 }
 
@@ -208,22 +205,49 @@ int write_header(int slot, const PpmType& type, const ImageBuffer& img) {
 
 } // namespace
 
+bool ppm_is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool ppm_is_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int ppm_next_char(int slot) {
+    return next_char(slot);
+}
+
+int ppm_read_number(int slot, uint32_t* value) {
+    return read_number(slot, value);
+}
+
+// Rounded to the nearest byte, so 0 stays 0 and m becomes 255; a sample above m, which the file should not
+// hold, becomes 255.
+uint8_t ppm_scale(uint32_t v, uint32_t m) {
+    if (v >= m) return 255;
+    return static_cast<uint8_t>((uint64_t{v} * 255 + m / 2) / m);
+}
+
 int ppm_read_header(LoadJob& job) {
     PpmReader* r = arena_record<PpmReader>();
     if (!r) return kErrMemory;
     job.state = r;
     r->slot = job.slots[0];
-    const int rc = read_header(*r);
+    int rc = read_header(*r);
+    if (!rc) rc = ppm_prepare_samples(*r);
     if (rc) return rc;
-    job.header =
-        ImageHeader{static_cast<uint16_t>(r->width), static_cast<uint16_t>(r->height), r->type->planes, 0};
+    job.header = ImageHeader{static_cast<uint16_t>(r->width), static_cast<uint16_t>(r->height), r->planes, 0};
     return kOk;
 }
 
+// Raw bytes of maximum 255 go to the planes as they stand; bit maps, wider or scaled samples and alpha take
+// the readers of netpbm.cpp.
 int ppm_read_row(LoadJob& job, uint8_t* const* lines) {
     const PpmReader& r = *static_cast<const PpmReader*>(job.state);
+    if (r.type->bits) return r.type->plain ? pbm_read_plain_row(r, lines) : pbm_read_raw_row(r, lines);
     if (r.type->plain) return read_plain_row(r, lines);
-    return read_pixel_row(r.slot, r.width, r.type->planes, r.type->spread, lines);
+    if (r.maximum == 255) return read_pixel_row(r.slot, r.width, r.depth, r.spread, lines);
+    return ppm_read_scaled_row(r, lines);
 }
 
 const char* ppm_refuse(const ImageBuffer& img) {

@@ -1,14 +1,18 @@
 #include "formats/registry.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/settings.h"
 #include "formats/format_driver.h"
 #include "formats/gif.h"
+#include "formats/jpeg_codec.h"
+#include "formats/png_codec.h"
 #include "formats/ppm.h"
 #include "formats/raw.h"
 #include "formats/rix.h"
 #include "formats/targa.h"
+#include "store/file_slot.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ constexpr FormatEntry kTarga = {
              .writeHeader = tga_write_header,
              .writeRow = tga_write_row,
              .fixedRows = tga_save_rows},
+    .habits = {.yieldsToSignatures = true},
     .describe = tga_describe,
 };
 
@@ -48,6 +53,7 @@ constexpr FormatEntry kPpm = {
              .writeRow = ppm_write_row,
              .fixedRows = ppm_save_rows,
              .topRowFirst = true},
+    .habits = {.yieldsToSignatures = true},
     .describe = ppm_describe,
 };
 // Interlacing and several images are the codec's own; the driver sees rows in storage order.
@@ -68,7 +74,7 @@ constexpr FormatEntry kGif = {
              .writeRaster = gif_write_raster,
              .finish = gif_finish_save,
              .release = gif_release_save},
-    .habits = {.namesAfterOpening = true},
+    .habits = {.namesAfterOpening = true, .yieldsToSignatures = true},
     .signature = gif_signature,
     .describe = gif_describe,
 };
@@ -118,10 +124,90 @@ constexpr FormatEntry kIp = {
     .habits = {.namesAfterOpening = true, .quiet = true},
 };
 
+constexpr const char* kPngExtensions[] = {"PNG", nullptr};
+
+// Files of any colour type and depth load as grey, colour or mapped images; interlaced ones are sorted
+// through the pass file.
+constexpr FormatEntry kPng = {
+    .name = "PNG",
+    .extension = "PNG",
+    .load = {.syntax = "Syntax is LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = png_read_header,
+             .readRaster = png_read_raster,
+             .release = png_release_load},
+    .save = {.syntax = "Syntax is SAVE <filename> [INTERLACE] [<level>]\r\n",
+             .maxArgs = 4,
+             .parseOptions = png_parse_save_options,
+             .prepare = png_prepare_save,
+             .writeHeader = png_write_header,
+             .writeRaster = png_write_raster,
+             .finish = png_finish_save,
+             .release = png_release_save,
+             .topRowFirst = true},
+    .habits = {.yieldsToSignatures = true},
+    .signature = png_file_signature,
+    .claimedExtensions = kPngExtensions,
+    .describe = png_describe,
+};
+
+constexpr const char* kJpegExtensions[] = {"JPG", "JPEG", nullptr};
+
+constexpr FormatEntry kJpeg = {
+    .name = "JPEG",
+    .extension = "JPG",
+    .load = {.syntax = "Syntax is LOAD <filename>\r\n",
+             .minArgs = 2,
+             .maxArgs = 2,
+             .readHeader = jpeg_read_header,
+             .readRow = jpeg_read_row,
+             .release = jpeg_release_load},
+    .save = {.syntax = "Syntax is SAVE <filename> [<quality>]\r\n",
+             .maxArgs = 3,
+             .parseOptions = jpeg_parse_save_options,
+             .writeHeader = jpeg_write_header,
+             .writeRow = jpeg_write_row,
+             .finish = jpeg_finish_save,
+             .release = jpeg_release_save,
+             .topRowFirst = true},
+    .habits = {.yieldsToSignatures = true},
+    .signature = jpeg_file_signature,
+    .claimedExtensions = kJpegExtensions,
+    .describe = jpeg_describe,
+};
+
+// The extension of the last part of a path, after its last "." (nullptr without one), as typed.
+const char* extension_of(const char* name) {
+    const char* dot = nullptr;
+    for (const char* c = name; *c; ++c) {
+        if (is_path_separator(*c)) dot = nullptr;
+        if (*c == '.') dot = c + 1;
+    }
+    return dot;
+}
+
+bool same_letters(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// The row that claims files of this name's extension, or nullptr.
+const FormatEntry* format_claiming_name(const char* name) {
+    const char* extension = extension_of(name);
+    if (!extension) return nullptr;
+    for (const FormatEntry& f : kFormatTable)
+        for (const char* const* e = f.claimedExtensions; e && *e; ++e)
+            if (same_letters(*e, extension)) return &f;
+    return nullptr;
+}
+
 } // namespace
 
 // Table order decides the prefix lookup of FILEFORMAT: R selects RIX256, not RAW.
-const FormatEntry kFormatTable[kFormatCount] = {kTarga, kPpm, kGif, kRix, kRaw, kIp};
+const FormatEntry kFormatTable[kFormatCount] = {kTarga, kPpm, kGif, kRix, kRaw, kIp, kPng, kJpeg};
 
 const FormatEntry* current_format() {
     for (const FormatEntry& f : kFormatTable)
@@ -135,13 +221,22 @@ const FormatEntry* format_named(const char* name) {
     return nullptr;
 }
 
-int cmd_load(int argc, CommandArg* argv) {
-    const FormatEntry* format = current_format();
-    return format ? format_load(*format, argc, argv) : kErrFormat;
+const FormatEntry* format_claiming_file(const uint8_t* head, long length) {
+    for (const FormatEntry& f : kFormatTable)
+        if (f.claimedExtensions && f.signature(head, length)) return &f;
+    return nullptr;
 }
 
-int cmd_save(int argc, CommandArg* argv) {
+// A file whose first bytes say PNG or JPEG is read as such, whatever FILEFORMAT names.
+int cmd_load(int argc, CommandArg* argv) {
     const FormatEntry* format = current_format();
+    return format ? format_load(*format, argc, argv, true) : kErrFormat;
+}
+
+// A name ending in .PNG, .JPG or .JPEG is written in that format, whatever FILEFORMAT names.
+int cmd_save(int argc, CommandArg* argv) {
+    const FormatEntry* format = argc > 1 ? format_claiming_name(argv[1].text) : nullptr;
+    if (!format) format = current_format();
     return format ? format_save(*format, argc, argv) : kErrFormat;
 }
 

@@ -5,7 +5,7 @@
 #include "core/command.h"
 #include "formats/codec.h"
 
-constexpr int kFormatCount = 6;
+constexpr int kFormatCount = 8;
 extern const FormatEntry kFormatTable[kFormatCount];
 
 // The row FILEFORMAT names (the first whose name begins with it), or nullptr.

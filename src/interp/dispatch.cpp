@@ -7,6 +7,7 @@
 #include "interp/script.h"
 #include "platform/dos.h"
 #include "store/file_slot.h"
+#include "store/image.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr const char* kResultTexts[] = {
 };
 
 constexpr size_t kPoolBytes = 256;
+// Room for the line as typed, which some commands hand on in its own case; every line the system reads is
+// far shorter (124 characters at the prompt and in scripts). A longer one gives its words upper-cased.
+constexpr size_t kTypedLineBytes = 512;
 
 // The substituted texts of one line.
 struct SubstitutionPool {
@@ -66,7 +70,15 @@ namespace {
 
 enum SplitResult { kSplitOk, kSplitPoolFull };
 
-SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, SubstitutionPool& pool) {
+// The line before upper-casing: tokens end at the same places in both, so a token's typed form lies at its
+// own offset in the copy.
+struct TypedLine {
+    char text[kTypedLineBytes];
+    bool kept;
+};
+
+SplitResult split_line(char* line, TypedLine& typed, CommandArg* argv, int& argc, int& dropped,
+                       SubstitutionPool& pool) {
     argc = 0;
     dropped = 0;
     char* p = line;
@@ -77,10 +89,15 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
         char* token = p;
         while (*p && !is_separator(*p))
             ++p;
-        if (*p) *p++ = '\0';
+        char* typedToken = typed.kept ? typed.text + (token - line) : token;
+        if (*p) {
+            if (typed.kept) typed.text[p - line] = '\0';
+            *p++ = '\0';
+        }
         if (token[0] == ';') break;
         const char* text = token;
-        if (token[0] == '%') {
+        const bool substituted = token[0] == '%';
+        if (substituted) {
             const char* value = substitution(token);
             if (!value) break;
             text = pool_copy(pool, value);
@@ -92,12 +109,18 @@ SplitResult split_line(char* line, CommandArg* argv, int& argc, int& dropped, Su
         }
         argv[argc].text = const_cast<char*>(text);
         argv[argc].value = leading_number(text);
+        argv[argc].typed = substituted ? text : typedToken;
+        argv[argc].substituted = substituted;
         ++argc;
     }
     return kSplitOk;
 }
 
 } // namespace
+
+void warn_long_line() {
+    con_print("Line too long: only its first %d characters are used.\r\n", kLineLimit);
+}
 
 const char* result_text(int code) {
     return code >= 1 && code <= 10 ? kResultTexts[code] : nullptr;
@@ -112,12 +135,12 @@ const CommandEntry* find_command(const char* word) {
 namespace {
 
 // Splits the line and calls its command. Returns the handler's result, 0 for a line without a command.
-int call_command(char* line) {
+int call_command(char* line, TypedLine& typed) {
     SubstitutionPool pool{};
     CommandArg argv[kMaxArgs];
     int argc = 0;
     int dropped = 0;
-    if (split_line(line, argv, argc, dropped, pool) == kSplitPoolFull) {
+    if (split_line(line, typed, argv, argc, dropped, pool) == kSplitPoolFull) {
         con_print("Substituted values do not fit in one command line.\r\n");
         return kErrParam;
     }
@@ -135,15 +158,26 @@ int call_command(char* line) {
 } // namespace
 
 int dispatch_line(char* line) {
+    TypedLine typed;
+    const size_t length = std::strlen(line);
+    typed.kept = length < sizeof typed.text;
+    if (typed.kept) std::memcpy(typed.text, line, length + 1);
     for (char* p = line; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-    int rc = call_command(line);
+    const bool enclosing = images_command_begin();
+    int rc = call_command(line, typed);
+    // Data that the disk did not take fails the command whatever it made of that: its image or file is not
+    // whole.
+    if (fs_take_write_loss() && rc == kOk) rc = kErrFileIo;
     // A Ctrl-C during the line fails it whatever the command returned, since its work may be cut short, and
     // a script stops there, also at a line that called no command.
     if (dos_break_take()) rc = kErrInterrupted;
-    // Files a failed command left open are closed before the arena is emptied: what their buffers still
-    // hold is written out from those buffers.
-    const bool closed = rc != kOk && fs_close_all();
+    // Files a failed command left open are closed before the arena is emptied, and what it was writing is
+    // thrown away: the files it was replacing stay as they were.
+    const bool closed = rc != kOk && fs_discard_all();
+    // What those files lose as they close belongs to this failure: it must not fail the next command.
+    if (closed) (void)fs_take_write_loss();
+    images_command_end(enclosing, rc != kOk);
     mem_reset();
     if (rc == kOk) return kOk;
     if (rc == kErrInterrupted)

@@ -91,7 +91,10 @@ void index_help_file() {
     size_t length = 0;
     uint32_t* target = nullptr;
     uint32_t count = 0;
+    // A help file without end (/dev/zero, a pipe) is indexed only until Ctrl-C, as every long command runs;
+    // the index is not kept then, and the next HELP tries again.
     for (int c; (c = fs_getc(slot)) >= 0; ++count) {
+        if (dos_break_pending()) break;
         switch (state) {
         case kOutside:
             if (c == '~') state = kName, length = 0;
@@ -117,6 +120,7 @@ void index_help_file() {
     }
     fs_close(slot);
     mem_release(mark);
+    if (dos_break_pending()) return;
     g_help.indexed = 1;
     std::strcpy(g_help.indexedFile, g_settings.helpFile);
 }
@@ -130,7 +134,7 @@ int show_topic(uint32_t offset) {
     // The text goes to standard output unchanged, bypassing the console, so it shows even with output off.
     char piece[kHelpRecord];
     size_t n = 0;
-    for (int c; (c = fs_getc(slot)) >= 0 && c != '~';) {
+    for (int c; (c = fs_getc(slot)) >= 0 && c != '~' && !dos_break_pending();) {
         piece[n++] = static_cast<char>(c);
         if (n == sizeof piece) dos_write(kStdoutHandle, piece, n), n = 0;
     }

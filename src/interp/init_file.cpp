@@ -17,9 +17,19 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Opens the first KWTOOLS.INI found: the current directory, then each directory of INIT (or PATH).
+// Settings decide where files are written and read (PRINTFILE, TEMPDIR, HELPFILE), so a file that somebody
+// else could have written is not taken for the user's own: as ssh does with its configuration, one owned by
+// another user than the user or the system, or that others may write, is passed over for the next.
+int open_trusted(const char* path, void* buffer) {
+    const int slot = fs_open(path, buffer, kIniBuffer, kIniRecord, kReadMode);
+    if (slot < 0 || dos_file_trusted(g_slots[slot].handle)) return slot;
+    fs_close(slot);
+    return -1;
+}
+
+// Opens the first trusted KWTOOLS.INI found: the current directory, then each directory of INIT (or PATH).
 int open_init_file(void* buffer) {
-    int slot = fs_open(kIniName, buffer, kIniBuffer, kIniRecord, kReadMode);
+    int slot = open_trusted(kIniName, buffer);
     if (slot >= 0) return slot;
     const char* list = dos_getenv("INIT");
     if (!list) list = dos_getenv("PATH");
@@ -37,7 +47,7 @@ int open_init_file(void* buffer) {
             const char last = path[len - 1];
             if (last != '\\' && last != '/' && last != ':') path[len++] = '\\';
             std::strcpy(path + len, kIniName);
-            slot = fs_open(path, buffer, kIniBuffer, kIniRecord, kReadMode);
+            slot = open_trusted(path, buffer);
             if (slot >= 0) return slot;
         }
         list = *end ? end + 1 : end;
@@ -45,8 +55,13 @@ int open_init_file(void* buffer) {
     return -1;
 }
 
-// Trims and upper-cases a line; nullptr for an empty line or a comment.
-char* normalise(char* line) {
+void upper_case(char* text) {
+    for (char* p = text; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+// Trims a line; nullptr for an empty line or a comment.
+char* trim(char* line) {
     char* start = line;
     while (*start && is_blank(*start))
         ++start;
@@ -54,22 +69,25 @@ char* normalise(char* line) {
     while (n > 0 && is_blank(start[n - 1]))
         start[--n] = '\0';
     if (n == 0 || start[0] == ';') return nullptr;
-    for (char* p = start; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     return start;
 }
 
-// SET with the text before the first "=" as the name; blanks around it stay part of name and value.
+// SET with the text before the first "=" as the name; blanks around it stay part of name and value. The
+// line is upper-cased as a command line would be, except a value that keeps its case (TEMPDIR).
 void apply_line(char* line) {
     char* equals = std::strchr(line, '=');
-    // A line that names no variable, or a value that does not fit, has no effect.
+    if (equals) *equals = '\0';
+    upper_case(line);
+    // A line that names no variable, or a value that does not fit, has no effect and says nothing: the
+    // initialisation file never reports anything.
     if (!equals) {
-        (void)setting_assign(line, nullptr);
+        (void)setting_assign(line, nullptr, true);
         return;
     }
-    *equals = '\0';
+    const SettingEntry* row = setting_find(line);
+    if (!row || !setting_keeps_case(*row)) upper_case(equals + 1);
     CommandArg value{equals + 1, leading_number(equals + 1)};
-    (void)setting_assign(line, &value);
+    (void)setting_assign(line, &value, true);
 }
 
 } // namespace
@@ -86,12 +104,14 @@ int read_init_file() {
     bool applies = true; // lines before the first section header apply
     char line[kIniRecord];
     while (fs_gets(line, sizeof line, slot)) {
-        char* text = normalise(line);
+        char* text = trim(line);
         if (!text) continue;
-        if (text[0] == '[')
+        if (text[0] == '[') {
+            upper_case(text);
             applies = std::strncmp(text + 1, "GRADIX", 6) == 0;
-        else if (applies)
+        } else if (applies) {
             apply_line(text);
+        }
     }
     fs_close(slot);
     mem_release(mark);

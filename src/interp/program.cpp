@@ -25,7 +25,7 @@ void program_reset() {
 
 namespace {
 
-constexpr int kLineCapacity = 125; // 124 characters and the closing carriage return
+constexpr int kLineCapacity = kLineLimit + 1; // and the closing carriage return
 
 constexpr const char* kUsage =
     "Usage: gradix [-S] [-L] [-R] [script [arguments...]]\n"
@@ -33,15 +33,13 @@ constexpr const char* kUsage =
     "Option letters may be grouped (-SL) and stand anywhere. With a script, gradix runs it and ends;\n"
     "without one it reads commands at the prompt GX>. Type HELP there for more.\n";
 
-void upper_case(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
-
-// TMP seeds TEMPDIR; a value too long for the setting is not used rather than cut into another directory.
+// TMP seeds TEMPDIR, else TMPDIR as Linux programs have it. The value is kept exactly: the temporary files
+// are made in the directory named and no other, whatever the case of its name. A value too long for the
+// setting is not used rather than cut into another directory.
 void choose_temp_dir() {
     if (g_settings.tempDir[0]) return;
     const char* tmp = dos_getenv("TMP");
+    if (!tmp) tmp = dos_getenv("TMPDIR");
     if (!tmp || std::strlen(tmp) >= sizeof g_settings.tempDir) return;
     std::strcpy(g_settings.tempDir, tmp);
 }
@@ -72,7 +70,6 @@ void start_up() {
     const int16_t adapterClass = detect_adapter();
     read_init_file();
     choose_temp_dir();
-    upper_case(g_settings.tempDir);
     choose_display(adapterClass);
 }
 
@@ -144,8 +141,7 @@ void command_loop() {
         const int n = dos_read_line(line, kLineCapacity, &truncated);
         con_print("\r\n");
         if (n < 0) break; // end of input ends the program as EXIT does
-        if (truncated)
-            con_print("Line too long: only its first %d characters are used.\r\n", kLineCapacity - 1);
+        if (truncated) warn_long_line();
         line[n] = '\n';
         line[n + 1] = '\0';
         dispatch_line(line);

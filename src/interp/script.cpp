@@ -28,8 +28,35 @@ void script_args_set(int count, const char* const* texts) {
 }
 
 namespace {
+
 constexpr uint32_t kScriptBuffer = 8192;
 constexpr int kScriptRecord = 80;
+
+// The next line of the script, without its line feed, into line (kLineLimit + 1 bytes). A longer line is
+// one line all the same: its first kLineLimit characters are kept and the rest is read past, never run, so
+// the tail of a long comment cannot become a command (a carriage return before the line feed does not
+// count). False at the end of the file: a last line without a line feed is not run.
+bool read_script_line(int slot, char* line, bool& tooLong) {
+    int n = 0;
+    bool carriageReturn = false; // one just past the limit, which is harmless only right before the end
+    tooLong = false;
+    for (int c; (c = fs_getc(slot)) >= 0;) {
+        if (c == '\n') {
+            line[n] = '\0';
+            return true;
+        }
+        if (carriageReturn) tooLong = true;
+        carriageReturn = false;
+        if (n < kLineLimit)
+            line[n++] = static_cast<char>(c);
+        else if (c == '\r' && !tooLong)
+            carriageReturn = true;
+        else
+            tooLong = true;
+    }
+    return false;
+}
+
 } // namespace
 
 int run_script() {
@@ -42,12 +69,15 @@ int run_script() {
     // script's file buffer out of the way of the next command.
     const size_t inner = mem_mark();
     int rc = kOk;
-    char line[kScriptRecord];
-    for (;;) {
+    char line[kLineLimit + 1];
+    // EXIT asks the command loop to end after its current line, so the script goes on to its end and the
+    // program ends after the RUN line (or the command-line script) that ran it.
+    for (bool tooLong = false;;) {
         mem_release(inner);
-        if (!fs_gets(line, sizeof line, slot)) break;
+        if (!read_script_line(slot, line, tooLong)) break;
+        if (tooLong) warn_long_line();
         rc = dispatch_line(line);
-        if (rc != kOk || g_program.exitRequested) break;
+        if (rc != kOk) break;
     }
     mem_release(outer);
     fs_close(slot);

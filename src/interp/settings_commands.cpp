@@ -1,5 +1,7 @@
 #include "interp/settings_commands.h"
 
+#include <cstring>
+
 #include "core/arena.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -33,6 +35,8 @@ void print_name_list(const char* const* names, int count) {
     con_print("\r\n");
 }
 
+// TEMPDIR takes its value in the case it was typed in, and the images already made move to the new
+// directory with their files; where they cannot go, TEMPDIR stays as it was.
 int cmd_set(int argc, CommandArg* argv) {
     if (argc == 1) {
         const int rc = settings_print();
@@ -40,7 +44,18 @@ int cmd_set(int argc, CommandArg* argv) {
         con_print("%-12.12s= %lu\r\n", "FREE MEMORY", mem_free_bytes());
         return kOk;
     }
-    return setting_assign(argv[1].text, argc > 2 ? &argv[2] : nullptr);
+    const SettingEntry* row = setting_find(argv[1].text);
+    if (!row || !setting_keeps_case(*row)) return setting_assign(argv[1].text, argc > 2 ? &argv[2] : nullptr);
+    char previous[sizeof g_settings.tempDir];
+    std::strcpy(previous, g_settings.tempDir);
+    CommandArg typed{};
+    if (argc > 2) {
+        typed = argv[2];
+        typed.text = const_cast<char*>(arg_typed(argv[2]));
+    }
+    const int rc = setting_assign(argv[1].text, argc > 2 ? &typed : nullptr);
+    if (rc) return rc;
+    return images_move_temp_dir(previous);
 }
 
 int cmd_list(int argc, CommandArg* argv) {

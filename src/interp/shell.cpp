@@ -1,5 +1,7 @@
 #include "interp/shell.h"
 
+#include <cstring>
+
 #include "core/console.h"
 #include "platform/dos.h"
 
@@ -24,8 +26,45 @@ const char* command_interpreter(bool& dosStyle) {
     return shell && *shell ? shell : "/bin/sh";
 }
 
+// Appends text to the command line at end, within limit; false when it does not fit.
+bool append(char*& end, const char* limit, const char* text) {
+    const size_t n = std::strlen(text);
+    if (n >= static_cast<size_t>(limit - end)) return false;
+    std::memcpy(end, text, n + 1);
+    end += n;
+    return true;
+}
+
+// A substituted value as one single-quoted word, each quote in it closed, escaped and reopened, so that the
+// shell takes it as data whatever it holds: a file name of "x; rm -rf ~" stays a file name.
+bool append_quoted(char*& end, const char* limit, const char* value) {
+    if (!append(end, limit, "'")) return false;
+    for (const char* p = value; *p; ++p) {
+        const char piece[2] = {*p, '\0'};
+        if (!append(end, limit, *p == '\'' ? "'\\''" : piece)) return false;
+    }
+    return append(end, limit, "'");
+}
+
+// A POSIX shell takes its command as one word: the words the user typed, in their own case, stay shell
+// syntax (pipes, wildcards, redirections), and every substituted value goes in quoted.
+const char* shell_command_line(int argc, const CommandArg* argv) {
+    static char line[4096];
+    char* end = line;
+    const char* limit = line + sizeof line;
+    line[0] = '\0';
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1 && !append(end, limit, " ")) return nullptr;
+        const bool fits = argv[i].substituted ? append_quoted(end, limit, argv[i].text)
+                                              : append(end, limit, arg_typed(argv[i]));
+        if (!fits) return nullptr;
+    }
+    return line;
+}
+
 } // namespace
 
+// The child gets every word as the user typed it: names on Linux have a case of their own.
 int cmd_shell(int argc, CommandArg* argv) {
     const char* child[kMaxArgs + 3];
     if (argv[0].text[0] == 'C') {
@@ -35,7 +74,7 @@ int cmd_shell(int argc, CommandArg* argv) {
         }
         int n = 0;
         for (int i = 1; i < argc; ++i)
-            child[n++] = argv[i].text;
+            child[n++] = arg_typed(argv[i]);
         child[n] = nullptr;
         report_child(dos_spawn(child[0], child));
         return kOk;
@@ -52,19 +91,14 @@ int cmd_shell(int argc, CommandArg* argv) {
         child[n++] = dosStyle ? "/C" : "-c";
         if (dosStyle) {
             for (int i = 1; i < argc; ++i)
-                child[n++] = argv[i].text;
+                child[n++] = arg_typed(argv[i]);
         } else {
-            // A POSIX shell takes its command as one word. The line arrives upper-cased, and DOS names knew
-            // no case, so the words go to the case-sensitive shell in lower case: DOS LS -L runs "ls -l".
-            static char joined[kMaxArgs * 128];
-            char* end = joined;
-            for (int i = 1; i < argc; ++i) {
-                if (i > 1) *end++ = ' ';
-                for (const char* p = argv[i].text; *p && end < joined + sizeof joined - 2; ++p)
-                    *end++ = static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
+            const char* line = shell_command_line(argc, argv);
+            if (!line) {
+                con_print("The command line is too long for the shell.\r\n");
+                return kErrParam;
             }
-            *end = '\0';
-            child[n++] = joined;
+            child[n++] = line;
         }
     }
     child[n] = nullptr;

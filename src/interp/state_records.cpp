@@ -41,6 +41,7 @@ const StateRecord kStateRecords[] = {
     {"g_console", console_reset},
     {"g_settings", settings_reset},
     {"g_slots", slots_reset},
+    {"g_slotLosses", slot_losses_reset},
     {"g_images", images_reset},
     {"g_palette", palette_reset},
     {"g_point", point_reset},

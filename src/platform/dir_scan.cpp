@@ -25,7 +25,11 @@ bool visit_batch(const char* batch, long length, DirVisitor visit, void* context
 } // namespace
 
 int dir_scan(const char* directory, DirVisitor visit, void* context) {
-    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dir_scan_at(AT_FDCWD, directory, visit, context);
+}
+
+int dir_scan_at(int dirFd, const char* directory, DirVisitor visit, void* context) {
+    const int fd = openat(dirFd, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     alignas(dirent64) char batch[8192];
     for (;;) {

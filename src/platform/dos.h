@@ -12,9 +12,26 @@
 // ---- files ----
 // Truncates or creates a file for writing (mode 0644, less the umask). Handle or -1.
 int dos_create(const char* path);
-// As dos_create, for files of the user alone (the temporary plane files): mode 0600, never through a symbolic
-// link, and an existing file is reused only when it is the user's own plain file with no other name.
+// Files of the user alone (the temporary files), named exactly: no case folding, "\\" separating
+// directories. The directory must be one this process holds for its temporary files (dos_temp_claim), found
+// by its path text, or one that the user owns and nobody else may write. A file is never reached through a
+// symbolic link, and only the user's own plain file is used.
+//   dos_create_private: a new file, mode 0600; an old one is replaced only when it is the user's own with no
+//   other name. dos_open_private: for reading. dos_delete_private: 0 or -1, safe in a signal handler.
 int dos_create_private(const char* path);
+int dos_open_private(const char* path);
+int dos_delete_private(const char* path);
+// A file written whole or not at all (the saves): the bytes go to a new file beside it, which takes its
+// place only at dos_commit. An existing file keeps its name (found regardless of case), its permission bits
+// and, where the user may give it away, its owner; a link to it stays a link. A device or a pipe is written
+// directly, and so is a file whose directory takes no new file. Handle or -1 (also for a file that may not
+// be written).
+int dos_create_replacing(const char* path);
+// Closes the handle and puts the new file in the old one's place: 0, or -1 with the new file removed and
+// the old one as it was. For any other handle, as dos_close.
+[[nodiscard]] int dos_commit(int handle);
+void dos_discard(int handle); // closes and removes the new file; the old one stays as it was
+void dos_discard_all();       // every replacement not yet committed, as dos_discard; safe in a signal handler
 int dos_open_read(const char* path); // handle or -1 (also for a directory)
 // Bytes read: fewer than count only at the end of the file, 0 at the end or on an error.
 long dos_read(int handle, void* buf, size_t count);
@@ -27,7 +44,11 @@ int64_t dos_file_size(int handle);                         // -1 when unknown (n
 // position is neither used nor moved.
 long dos_read_at(int handle, void* buf, size_t count, int64_t offset);
 long dos_write_at(int handle, const void* buf, size_t count, int64_t offset);
-int64_t dos_tell(int handle); // the file position; -1 when unknown
+int64_t dos_tell(int handle);                 // the file position; -1 when unknown
+int dos_truncate(int handle, int64_t length); // 0 or -1
+// Whether an open file may be trusted as the user's own: owned by the user or the system (root), and
+// writable by nobody else.
+bool dos_file_trusted(int handle);
 
 // The handle of standard output. Writes to it are buffered (64 KB) until dos_flush_stdout, the next line
 // input or key read, a child program, or the end of the process.
@@ -37,7 +58,8 @@ void dos_flush_stdout();
 // ---- directory search ----
 // A pattern is a directory part followed by a DOS wildcard name ("*", "?"), matched without regard to case;
 // "*.*" matches every name. Only plain files and directories are found, directories (with "." and "..") only
-// when directoriesToo. Entries come sorted by name regardless of case, "." and ".." first.
+// when directoriesToo; other names beginning with "." are hidden. Entries come sorted by name regardless of
+// case, "." and ".." first.
 struct DosFindRecord {
     uint8_t attributes; // kDosAttrDirectory for a directory
     uint32_t size;      // 4 GB and more read as 0xFFFFFFFF
@@ -50,21 +72,33 @@ int dos_find_first(const char* pattern, bool directoriesToo, DosFindRecord* rec)
 int dos_find_next(DosFindRecord* rec);                                            // 0 found, -1 none
 void dos_find_end(DosFindRecord* rec); // releases the search; safe to call twice
 
-// ---- other processes ----
-// Takes the exclusive lock of the lock file at path, created mode 0600 when missing and never through a
-// symbolic link. Returns a handle that holds it until dos_unlock or the end of the process; kLockHeld when
-// another process holds it or the file is not ours to use; kLockNoDirectory when its directory does not
-// exist.
-constexpr int kLockHeld = -1;
-constexpr int kLockNoDirectory = -2;
-int dos_try_lock(const char* path);
-// Removes the lock file, then lets it go; safe in a signal handler.
-void dos_unlock(int handle, const char* path);
-uint32_t dos_process_id();
+// ---- temporary files ----
+// Takes a directory for this process's temporary files in dir (exactly as named; "" is the current
+// directory). dir itself is used when the user owns it and nobody else may write it; otherwise the user's
+// own subdirectory "gradix-<user number>" in it (mode 0700, made when missing; one that another user owns is
+// not used). The process that holds that directory owns the names shared by the instances there
+// (dos_temp_shared); a process that finds them held gets a new directory of its own inside, which no other
+// process can have and which is removed when it is released. Directories of that kind left by processes
+// that are gone are removed. Returns a handle, or kTempUnusable when no file can be made there (missing,
+// not a directory, not writable).
+constexpr int kTempUnusable = -1;
+int dos_temp_claim(const char* dir);
+bool dos_temp_shared(int temp);
+// The directory's path for building file paths: "" for the current directory, else without a closing "/".
+const char* dos_temp_path(int temp);
+// Lets the directory go; a directory of the process's own is removed with its files. Safe in a signal
+// handler.
+void dos_temp_release(int temp);
+// Moves a file of one held directory into another (copying across file systems): 0, also when there is no
+// such file, or -1 with the file left where it was.
+int dos_temp_move(int from, int to, const char* name);
+// Bytes that the user may still write in the file system of directory ("" the current one); -1 when unknown.
+int64_t dos_free_space(const char* directory);
 
 // ---- environment ----
 const char* dos_getenv(const char* name); // exact name; nullptr when unset
 int dos_setenv(const char* name, const char* value);
+const char* dos_current_directory(); // the absolute path, for messages
 
 // ---- buffered line input ----
 // Reads one line of at most capacity-1 characters (the carriage return ends it) into buf, terminated.

@@ -8,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_stdout.h"
 #include "platform/fd_io.h"
+#include "platform/private_dir.h"
 
 namespace {
 
@@ -37,10 +38,9 @@ int dos_create(const char* path) {
 // length 0 for one being rewritten in place and starts writing it to disk as soon as it is closed, a wait of
 // tens of milliseconds per plane and disk traffic that a temporary file never needs. An empty file is used as
 // it is. The new name is made exclusively, so nothing planted in between is opened.
-int dos_create_private(const char* path) {
-    char real[PATH_MAX];
-    if (dos_resolve_path(path, PathUse::create, real, sizeof real) != 0) return -1;
-    const int handle = fd_adopt(open(real, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+int private_create_at(int dirFd, const char* name) {
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    const int handle = fd_adopt(openat(dirFd, name, flags | O_CREAT, kPrivateFileMode));
     if (handle < 0) return -1;
     struct stat st;
     if (!is_own_single_file(handle, st) || fchmod(handle, kPrivateFileMode) != 0) {
@@ -49,8 +49,43 @@ int dos_create_private(const char* path) {
     }
     if (st.st_size == 0) return handle;
     close(handle);
-    if (unlink(real) != 0) return -1;
-    return fd_adopt(open(real, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+    if (unlinkat(dirFd, name, 0) != 0) return -1;
+    return fd_adopt(openat(dirFd, name, flags | O_CREAT | O_EXCL, kPrivateFileMode));
+}
+
+int private_open_at(int dirFd, const char* name) {
+    const int handle = fd_adopt(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (handle < 0) return -1;
+    struct stat st;
+    if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+int dos_create_private(const char* path) {
+    PrivateDir dir;
+    if (private_dir_open(path, &dir) != 0) return -1;
+    const int handle = private_create_at(dir.fd, dir.name);
+    private_dir_close(dir);
+    return handle;
+}
+
+int dos_open_private(const char* path) {
+    PrivateDir dir;
+    if (private_dir_open(path, &dir) != 0) return -1;
+    const int handle = private_open_at(dir.fd, dir.name);
+    private_dir_close(dir);
+    return handle;
+}
+
+int dos_delete_private(const char* path) {
+    PrivateDir dir;
+    if (private_dir_open(path, &dir) != 0) return -1;
+    const int rc = unlinkat(dir.fd, dir.name, 0);
+    private_dir_close(dir);
+    return rc == 0 ? 0 : -1;
 }
 
 int dos_open_read(const char* path) {
@@ -86,6 +121,10 @@ int64_t dos_tell(int handle) {
     return at < 0 ? -1 : static_cast<int64_t>(at);
 }
 
+int dos_truncate(int handle, int64_t length) {
+    return length >= 0 && ftruncate(handle, static_cast<off_t>(length)) == 0 ? 0 : -1;
+}
+
 int dos_seek(int handle, int64_t offset) {
     if (offset < 0) return -1;
     return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
@@ -107,4 +146,10 @@ int64_t dos_file_size(int handle) {
     struct stat st;
     if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
+}
+
+bool dos_file_trusted(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return false;
+    return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -42,8 +42,10 @@ bool name_before(const FoundEntry& a, const FoundEntry& b) {
 }
 
 // Only plain files and directories are listed: a device or a pipe would hang a listing that opens each file.
+// Names beginning with "." are hidden, as DOS leaves files with the hidden attribute out of a search: the
+// temporary directories of other instances and the new file of a save in progress are among them.
 void consider_entry(FindSearch& search, const char* name) {
-    if (!dos_wildcard_match(search.pattern.c_str(), name)) return;
+    if (name[0] == '.' || !dos_wildcard_match(search.pattern.c_str(), name)) return;
     const std::string path = search.directory + name;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return; // a dangling link names nothing

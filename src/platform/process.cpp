@@ -24,6 +24,7 @@ ProcessState g_process;
 // a shell expects of that signal.
 void end_by_signal(int number) {
     tty_leave_raw();
+    dos_discard_all(); // a save in progress leaves its old file as it was
     if (g_process.onEnd) g_process.onEnd();
     _exit(128 + number);
 }

@@ -24,3 +24,14 @@ int64_t fs_size(int slot) {
     const FileSlot* s = in_use(slot);
     return s ? dos_file_size(s->handle) : -1;
 }
+
+void fs_mark_lost(int slot) {
+    if (!in_use(slot)) return;
+    g_slots[slot].shortWrite = true;
+    g_slotLosses.writeLost = true;
+}
+
+int fs_cut(int slot, int64_t bytes) {
+    const FileSlot* s = in_use(slot);
+    return s && s->mode == kWriteMode ? dos_truncate(s->handle, bytes) : -1;
+}

@@ -5,10 +5,15 @@
 #include "platform/dos.h"
 
 FileSlot g_slots[kSlotCount];
+SlotLosses g_slotLosses;
 
 void slots_reset() {
     for (FileSlot& s : g_slots)
         s = FileSlot{};
+}
+
+void slot_losses_reset() {
+    g_slotLosses = SlotLosses{};
 }
 
 namespace {
@@ -33,11 +38,14 @@ uint32_t read_in(FileSlot& s, uint8_t* dest) {
     return got > 0 ? static_cast<uint32_t>(got) : 0;
 }
 
-// Writes n bytes from the buffer's start; a shortfall is remembered for fs_close.
+// Writes n bytes from the buffer's start; a shortfall is remembered for fs_close and for the command.
 uint32_t write_out(FileSlot& s, uint32_t n) {
     const long wrote = dos_write(s.handle, s.buffer, n);
     const uint32_t done = wrote > 0 ? static_cast<uint32_t>(wrote) : 0;
-    if (done < n) s.shortWrite = true;
+    if (done < n) {
+        s.shortWrite = true;
+        g_slotLosses.writeLost = true;
+    }
     return done;
 }
 
@@ -52,8 +60,26 @@ void rewind_buffer(FileSlot& s) {
 }
 
 int open_handle(const FileSlot& s) {
-    if (s.mode != kWriteMode) return dos_open_read(s.path);
-    return s.privateFile ? dos_create_private(s.path) : dos_create(s.path);
+    if (s.privateFile) return s.mode == kWriteMode ? dos_create_private(s.path) : dos_open_private(s.path);
+    return s.mode == kWriteMode ? dos_create_replacing(s.path) : dos_open_read(s.path);
+}
+
+// Ends the slot's file: pending bytes go out first; a file written whole takes the place of the one it
+// replaces, one that lost bytes (or, when discarding, any) is removed and the old file stays. Returns
+// whether everything written reached the file.
+bool end_file(FileSlot& s, bool discard) {
+    flush_pending(s);
+    if (s.mode != kWriteMode || s.privateFile) {
+        dos_close(s.handle);
+        return !s.shortWrite;
+    }
+    if (discard || s.shortWrite) {
+        dos_discard(s.handle);
+        return !s.shortWrite;
+    }
+    if (dos_commit(s.handle) == 0) return true;
+    g_slotLosses.writeLost = true;
+    return false;
 }
 
 int open_slot(const char* path, void* buffer, uint32_t bufferSize, int32_t recordSize, int mode,
@@ -128,8 +154,10 @@ int fs_open_private(const char* path, void* buffer, uint32_t bufferSize, int32_t
 int fs_reopen(int slot, int mode) {
     FileSlot* s = slot_in_use(slot);
     if (!s) return -1;
-    flush_pending(*s);
-    dos_close(s->handle);
+    if (!end_file(*s, false)) {
+        *s = FileSlot{};
+        return -1;
+    }
     s->mode = mode == kWriteMode ? kWriteMode : kReadMode;
     rewind_buffer(*s);
     const int handle = open_handle(*s);
@@ -152,21 +180,38 @@ int fs_seek(int slot, int64_t offset) {
 int fs_close(int slot) {
     FileSlot* s = slot_in_use(slot);
     if (!s) return 0;
-    flush_pending(*s);
-    dos_close(s->handle);
-    const bool lost = s->shortWrite;
+    const bool whole = end_file(*s, false);
     *s = FileSlot{};
-    return lost ? -1 : 0;
+    return whole ? 0 : -1;
 }
 
-int fs_close_all() {
+namespace {
+
+int end_all(bool discard) {
     int any = 0;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (g_slots[slot].handle == 0) continue;
-        fs_close(slot);
+    for (FileSlot& s : g_slots) {
+        if (s.handle == 0) continue;
+        end_file(s, discard);
+        s = FileSlot{};
         any = 1;
     }
     return any;
+}
+
+} // namespace
+
+int fs_close_all() {
+    return end_all(false);
+}
+
+int fs_discard_all() {
+    return end_all(true);
+}
+
+bool fs_take_write_loss() {
+    const bool lost = g_slotLosses.writeLost;
+    g_slotLosses.writeLost = false;
+    return lost;
 }
 
 int fs_getc(int slot) {

@@ -1,6 +1,6 @@
 #include "store/image.h"
 
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 #include "core/console.h"
@@ -15,8 +15,7 @@ Palette g_palette;
 namespace {
 
 constexpr const char* kRoleNames[3] = {"OLD", "NEW", "TEMP"};
-constexpr const char* kSharedBases[3] = {"GXTEMP1", "GXTEMP2", "GXTEMP3"};
-constexpr const char* kPlaneExtensions[3] = {"R8", "G8", "B8"};
+constexpr const char* kFileBases[3] = {"GXTEMP1", "GXTEMP2", "GXTEMP3"};
 
 void copy_header(ImageBuffer& to, const ImageBuffer& from) {
     to.flags = from.flags;
@@ -31,19 +30,30 @@ void exchange_roles(ImageBuffer*& a, ImageBuffer*& b) {
     std::swap(a->roleName, b->roleName);
 }
 
+int record_index(const ImageBuffer& buf) {
+    return static_cast<int>(&buf - g_images.records);
+}
+
+// NEW now receives a new image: nothing of it is written yet.
+void note_new_image() {
+    g_images.rotated = true;
+    g_images.planesWritten[record_index(img_new())] = 0;
+}
+
 } // namespace
 
+// A directory still held is let go (and one of the process's own removed): start-up holds none.
 void images_reset() {
+    dos_temp_release(g_images.tempDir);
     g_images = ImageStore{};
     for (int i = 0; i < 3; ++i) {
-        std::strcpy(g_images.fileBases[i], kSharedBases[i]);
         g_images.records[i].roleName = kRoleNames[i];
-        g_images.records[i].fileBase = g_images.fileBases[i];
+        g_images.records[i].fileBase = kFileBases[i];
     }
     g_images.old_ = &g_images.records[0];
     g_images.new_ = &g_images.records[1];
     g_images.temp = &g_images.records[2];
-    g_images.lockHandle = -1;
+    g_images.tempDir = -1;
 }
 
 void palette_reset() {
@@ -59,12 +69,14 @@ int rotate_buffers() {
     g_histogram.histogramValid = 0;
     exchange_roles(g_images.old_, g_images.new_);
     copy_header(img_new(), img_old());
+    note_new_image();
     return 0;
 }
 
 int swap_new_temp() {
     exchange_roles(g_images.new_, g_images.temp);
     copy_header(img_new(), img_temp());
+    note_new_image();
     return 0;
 }
 
@@ -101,37 +113,40 @@ void list_buffers() {
     }
 }
 
-const char* plane_path(const ImageBuffer& buf, int plane) {
-    if (plane < 0 || plane > 2) return "";
-    return build_path(g_settings.tempDir, buf.fileBase, kPlaneExtensions[plane]);
+namespace {
+
+// A plane file the failed command did not write still holds an older image: it is emptied, so that its
+// lines read as zeros.
+void empty_plane(const ImageBuffer& buf, int plane) {
+    const int handle = dos_create_private(plane_path(buf, plane));
+    if (handle > 0) dos_close(handle);
 }
 
-// The lock file stands for the shared names in TEMPDIR: whoever holds it owns GXTEMP1..3 there. A process
-// that finds it held works in names made from its process number, which no live process shares.
-void images_claim_files() {
-    std::strcpy(g_images.lockPath, build_path(g_settings.tempDir, "GXTEMP", "LCK"));
-    const int handle = g_images.lockPath[0] ? dos_try_lock(g_images.lockPath) : kLockNoDirectory;
-    if (handle >= 0) {
-        g_images.lockHandle = handle;
-        return;
-    }
-    // Without the directory no plane file can be made at all; the shared names then hurt nobody.
-    if (handle == kLockNoDirectory) return;
-    const uint32_t id = dos_process_id();
-    for (int i = 0; i < 3; ++i)
-        buf_print(g_images.fileBases[i], sizeof g_images.fileBases[i], "GX%lu%c", id, 'A' + i);
-    con_print("Temporary files GXTEMP1..3 are in use; using %s..%c instead.\r\n", g_images.fileBases[0], 'C');
+} // namespace
+
+bool images_command_begin() {
+    const bool enclosing = g_images.rotated;
+    g_images.rotated = false;
+    return enclosing;
 }
 
-// LEAVETEMPS keeps the shared plane files for the next run; names of this process's own are always removed,
-// since no later run would look for them.
-void images_delete_files() {
-    const bool ownNames = std::strcmp(g_images.fileBases[0], "GXTEMP1") != 0;
-    if (!g_settings.leaveTemps || ownNames)
-        for (const ImageBuffer& b : g_images.records)
+void images_plane_written(const ImageBuffer& buf, int plane) {
+    const int index = record_index(buf);
+    if (index >= 0 && index < 3 && plane >= 0 && plane < 3) g_images.planesWritten[index] |= 1u << plane;
+}
+
+void images_command_end(bool enclosing, bool failed) {
+    if (failed && g_images.rotated) {
+        ImageBuffer& made = img_new();
+        const uint8_t written = g_images.planesWritten[record_index(made)];
+        if (written == 0) {
+            copy_header(made, ImageBuffer{});
             for (int plane = 0; plane < 3; ++plane)
-                dos_delete(plane_path(b, plane));
-    if (g_images.lockHandle < 0) return;
-    dos_unlock(g_images.lockHandle, g_images.lockPath);
-    g_images.lockHandle = -1;
+                dos_delete_private(plane_path(made, plane));
+        } else {
+            for (int plane = 0; plane < made.planes && plane < 3; ++plane)
+                if (!(written & (1u << plane))) empty_plane(made, plane);
+        }
+    }
+    g_images.rotated = enclosing;
 }

@@ -9,6 +9,7 @@
 #include "core/command.h"
 #include "platform/dos.h"
 #include "platform/workers.h"
+#include "store/file_offsets.h"
 
 namespace {
 
@@ -76,51 +77,60 @@ void run_bands(void* context, int worker) {
     }
 }
 
-// The line whose write one thread would have found short: a plane stream writes whole buffers of its slot,
-// so a lost byte shows at the line that fills the buffer holding it, or at the close for the last buffer,
-// which is written then (`lines`).
-uint32_t line_of_loss(const PlaneStream* s, uint32_t lines, int64_t lost) {
-    const int64_t buffer = g_slots[s->slot].bufferSize;
-    const int64_t width = s->width;
-    const int64_t filled = (lost / buffer + 1) * buffer;
-    if (filled > int64_t{lines} * width) return lines;
-    return static_cast<uint32_t>((filled + width - 1) / width - 1);
-}
-
-// Prints, in the order one thread would, the warnings of the outputs whose loss it would have met at a line
-// below `before`.
-void report_losses(Pass& p, uint32_t before) {
-    for (;;) {
-        int first = -1;
-        uint32_t firstLine = before;
-        for (int o = 0; o < p.outputCount; ++o) {
-            const int64_t lost = p.failedAt[o].load(std::memory_order_relaxed);
-            if (p.reported[o] || lost == kNoLoss) continue;
-            const uint32_t line = line_of_loss(p.out[o], p.lines, lost);
-            if (line < firstLine) {
-                first = o;
-                firstLine = line;
-            }
-        }
-        if (first < 0) return;
-        p.reported[first] = true;
-        ps_report_out_of_space(p.out[first]);
-    }
-}
-
-// The row of a pass's file at which one thread writing through the slot would have found its write short,
-// as line_of_loss does for a plane stream; `lines` when that would have been at the close.
-uint32_t row_of_loss(const PassFile& f, uint32_t lines) {
-    const int64_t lost = f.failedAt.load(std::memory_order_relaxed);
+// Where one thread writing through a slot would have found its write short: a slot writes whole buffers, so
+// a lost byte shows at the row (of rowBytes from offset first) whose write fills the buffer holding it; at
+// the close (`lines`) for the last buffer, which goes out then. `lines` too when nothing was lost.
+uint32_t row_of_loss(int slot, int64_t lost, int64_t first, int64_t rowBytes, uint32_t lines) {
     if (lost == kNoLoss) return lines;
-    const int64_t buffer = g_slots[f.slot].bufferSize;
+    const int64_t buffer = g_slots[slot].bufferSize;
     const int64_t filled = (lost / buffer + 1) * buffer;
-    if (filled > f.first + int64_t{lines} * f.rowBytes) return lines;
-    return static_cast<uint32_t>((filled - f.first + f.rowBytes - 1) / f.rowBytes - 1);
+    if (filled > first + int64_t{lines} * rowBytes) return lines;
+    return static_cast<uint32_t>((filled - first + rowBytes - 1) / rowBytes - 1);
+}
+
+uint32_t stream_row_of_loss(const Pass& p, int o) {
+    return row_of_loss(p.out[o]->slot, p.failedAt[o].load(std::memory_order_relaxed), 0, p.out[o]->width,
+                       p.lines);
+}
+
+// The row at which one thread would have stopped the pass for a lost write, and the output whose write it
+// would have found short first (-1: the pass's file); p.lines when none would.
+uint32_t stop_row(const Pass& p, int* output) {
+    uint32_t stop = p.lines;
+    *output = -1;
+    for (int o = 0; o < p.outputCount; ++o) {
+        const uint32_t row = stream_row_of_loss(p, o);
+        if (row < stop) {
+            stop = row;
+            *output = o;
+        }
+    }
+    if (p.file.slot < 0) return stop;
+    const uint32_t fileRow = row_of_loss(p.file.slot, p.file.failedAt.load(std::memory_order_relaxed),
+                                         p.file.first, p.file.rowBytes, p.lines);
+    if (fileRow < stop) {
+        stop = fileRow;
+        *output = -1;
+    }
+    return stop;
+}
+
+// A whole pass whose writes were lost only in the last buffers of their files: one thread would have found
+// that out at the close. The plane streams say so as they would have, in output order; the files fail their
+// close, as their slots' own writes would have made them.
+void note_losses_at_close(Pass& p) {
+    for (int o = 0; o < p.outputCount; ++o) {
+        if (p.failedAt[o].load(std::memory_order_relaxed) == kNoLoss) continue;
+        ps_report_out_of_space(p.out[o]);
+        fs_mark_lost(p.out[o]->slot);
+    }
+    if (p.file.slot >= 0 && p.file.failedAt.load(std::memory_order_relaxed) != kNoLoss)
+        fs_mark_lost(p.file.slot);
 }
 
 // Shows every step of the passes' line counters whose lines are written, pass after pass; stops at the first
-// failed band, and at the row of a pass's file where one thread would have failed.
+// failed band, and at the row where one thread would have found a write short (3, after the out-of-space
+// warning of a plane stream).
 void replay(void* context) {
     PassRun& r = *static_cast<PassRun*>(context);
     PassSet& set = *r.set;
@@ -147,22 +157,22 @@ void replay(void* context) {
             ++r.band;
         }
         const uint32_t written = std::min(p.lines, r.band * set.bandLines);
-        const uint32_t stopAt = p.file.slot >= 0 ? row_of_loss(p.file, p.lines) : p.lines;
+        int lossOutput = -1;
+        const uint32_t stopAt = stop_row(p, &lossOutput);
         while (r.step < p.progress.steps) {
             const uint32_t needs = step_needs(p.progress, r.step);
             if (needs > written || needs > stopAt) break;
-            report_losses(p, needs);
             show_progress(step_value(p.progress, r.step));
             ++r.step;
         }
         if (written > stopAt) {
+            if (lossOutput >= 0) ps_report_out_of_space(p.out[lossOutput]);
             r.failure = kErrFileIo;
             r.stop.store(true, std::memory_order_relaxed);
             return;
         }
         if (r.band < r.bandsPerPass) return;
-        report_losses(p, p.lines + 1);
-        if (p.file.slot >= 0) p.file.lostAtClose = p.file.failedAt.load(std::memory_order_relaxed) != kNoLoss;
+        note_losses_at_close(p);
         ++r.pass;
         r.band = 0;
         r.step = 0;
@@ -170,16 +180,35 @@ void replay(void* context) {
 }
 
 // A failure behind a band that never ran (the workers stopped at the failure): the first failed band in the
-// order of the replay.
-int first_failure(const PassRun& r) {
+// order of the replay, whose pass and band the replay is then left at.
+int first_failure(PassRun& r) {
     const auto passes = static_cast<uint32_t>(r.set->passCount);
     for (uint32_t pass = 0; pass < passes; ++pass) {
         for (uint32_t band = 0; band < r.bandsPerPass; ++band) {
             const uint8_t state = r.bands[band * passes + pass].load(std::memory_order_acquire);
-            if (state > kBandDone) return state - kBandDone;
+            if (state <= kBandDone) continue;
+            r.pass = static_cast<int>(pass);
+            r.band = band;
+            return state - kBandDone;
         }
     }
     return kErrAssert;
+}
+
+// After a failure, the plane files hold what one thread stopping there would have left: the failed pass's
+// lines up to where it stopped (and nothing past a lost byte), nothing of the passes after it, which one
+// thread would not have begun. Bands beyond may have been written meanwhile.
+void cut_after_failure(const PassRun& r) {
+    const PassSet& set = *r.set;
+    for (int pass = r.pass; pass < set.passCount; ++pass) {
+        const Pass& p = set.passes[pass];
+        const uint32_t kept = pass == r.pass ? std::min(p.lines, r.band * set.bandLines) : 0;
+        for (int o = 0; o < p.outputCount; ++o) {
+            const int64_t lost = p.failedAt[o].load(std::memory_order_relaxed);
+            const int64_t bytes = std::min<int64_t>(int64_t{kept} * p.out[o]->width, lost);
+            (void)fs_cut(p.out[o]->slot, bytes);
+        }
+    }
 }
 
 // Without a word from the operation: a few for each file written, and enough bytes for each (a pass that
@@ -255,15 +284,13 @@ int pass_run(PassSet& set) {
     for (int p = 0; p < set.passCount; ++p) {
         for (int o = 0; o < kPassStreams; ++o) {
             set.passes[p].failedAt[o].store(kNoLoss, std::memory_order_relaxed);
-            set.passes[p].reported[o] = false;
         }
         set.passes[p].file.failedAt.store(kNoLoss, std::memory_order_relaxed);
-        set.passes[p].file.lostAtClose = false;
     }
     workers_run(workers, run_bands, replay, &r);
-    if (r.failure) return r.failure;
-    if (r.pass < set.passCount) return first_failure(r);
-    return kOk;
+    if (!r.failure && r.pass < set.passCount) r.failure = first_failure(r);
+    if (r.failure) cut_after_failure(r);
+    return r.failure;
 }
 
 int band_read(const BandWorker& w, int pass, int input, uint32_t line, uint32_t count, uint8_t* dest) {

@@ -1,8 +1,9 @@
 // Passes over plane files on the worker threads. The output lines of each pass are cut into bands that the
 // workers take in turn; a band reads what it needs of the input files and writes its lines at their own
 // offsets, through the handles of streams the caller opened. Everything the user sees comes from the calling
-// thread in the order one thread would give it: the line counter, the out-of-space warning where a plane
-// stream would have printed it, and the first failure in line order.
+// thread in the order one thread would give it: the line counter, the out-of-space warning and failure where
+// a plane stream's write would have fallen short, and the first failure in line order; after a failure the
+// plane files hold what one thread stopping there would have left.
 #pragma once
 
 #include <atomic>
@@ -42,13 +43,13 @@ struct PassProgress {
 // A file other than a plane file that a pass writes rows to, at their own offsets through the handle of its
 // slot: rows of rowBytes from offset `first`. A write the disk does not take stops the command where one
 // thread writing through the slot would have stopped: at the row whose write fills the slot buffer that holds
-// the lost byte, or (for the last buffer) when the file is closed, which the caller learns from lostAtClose.
+// the lost byte, or (for the last buffer) when the file is closed, which then fails as its own loss would
+// make it.
 struct PassFile {
     int slot = -1; // -1: none
     int64_t first;
     uint32_t rowBytes;
     std::atomic<int64_t> failedAt;
-    bool lostAtClose;
 };
 
 struct Pass {
@@ -60,7 +61,6 @@ struct Pass {
     uint32_t lines; // output lines; every pass of a set has as many
     PassProgress progress;
     std::atomic<int64_t> failedAt[kPassStreams]; // per output: the first byte a write lost
-    bool reported[kPassStreams];                 // per output: the warning is out
     PassFile file;                               // set slot (else -1) for a pass that writes one
 };
 
@@ -106,7 +106,8 @@ constexpr size_t kBandBytes = 1024 * 1024;
 // Writes rows first .. first + count - 1 of the pass's file. 0, or 3 when Ctrl-C asks the command to stop.
 [[nodiscard]] int band_write_file(const BandWorker& w, int pass, uint32_t first, uint32_t count,
                                   const uint8_t* src);
-// Writes count lines of an output from line `line` on. A write the disk does not take is remembered for the
-// warning, after which a single thread goes on too. Returns 0, or 3 when Ctrl-C asks the command to stop.
+// Writes count lines of an output from line `line` on. A write the disk does not take is remembered, for the
+// warning and the failure where one thread would have met them. Returns 0, or 3 when Ctrl-C asks the command
+// to stop.
 [[nodiscard]] int band_write(const BandWorker& w, int pass, int output, uint32_t line, uint32_t count,
                              const uint8_t* src);

@@ -11,7 +11,7 @@ PlaneStream g_streams[kSlotCount];
 
 namespace {
 
-// Printed once per stream; after it the stream drops its lines, so the command still runs to its end.
+// Printed once per stream; after it the stream takes no more lines.
 void warn_out_of_space(PlaneStream& s) {
     s.atEnd = 1;
     if (s.warned) return;
@@ -33,6 +33,7 @@ PlaneStream* ps_open(int plane, const ImageBuffer& buf, int mode) {
         mem_release(mark);
         return nullptr;
     }
+    if (mode == kWriteMode) images_plane_written(buf, plane);
     PlaneStream& s = g_streams[slot];
     s = PlaneStream{};
     s.data = fs_current(slot);
@@ -67,13 +68,15 @@ long ps_read_line(PlaneStream* s) {
     return s->width;
 }
 
+// A disk that ran full fails the line and every later one: the image would not be whole, so the command
+// stops there with its failure rather than running on to "Done.".
 long ps_write_line(PlaneStream* s) {
-    if (dos_break_pending()) return 0;
-    if (s->atEnd) return s->width;
+    if (dos_break_pending() || s->atEnd) return 0;
     const long result = fs_write(s->slot, s->width);
-    if (result < 0) warn_out_of_space(*s);
     s->data = fs_current(s->slot);
-    return result;
+    if (result >= 0) return result;
+    warn_out_of_space(*s);
+    return 0;
 }
 
 int ps_seek_line(PlaneStream* s, uint32_t line) {

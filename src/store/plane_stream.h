@@ -18,6 +18,8 @@ extern PlaneStream g_streams[kSlotCount];
 PlaneStream* ps_open(int plane, const ImageBuffer& buf, int mode);
 void ps_close(PlaneStream* s);
 long ps_read_line(PlaneStream* s);
+// width, or 0 when the line cannot be written: an unusable slot, a Ctrl-C, or a disk that ran full (the
+// out-of-space warning is printed once, and every later line fails too).
 long ps_write_line(PlaneStream* s);
 [[nodiscard]] int ps_seek_line(PlaneStream* s, uint32_t line);
 // For writes made past the stream (at offsets, by worker threads): prints the out-of-space warning as

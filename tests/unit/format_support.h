@@ -100,22 +100,24 @@ inline Bytes pnm_bytes(const Picture& pic) {
     return b;
 }
 
+// Moves i past white space and "#" comments in a netpbm header.
+inline void skip_header_space(const Bytes& b, size_t& i) {
+    while (i < b.size() && (std::isspace(b[i]) || b[i] == '#')) {
+        if (b[i] == '#')
+            while (i < b.size() && b[i] != '\n')
+                ++i;
+        else
+            ++i;
+    }
+}
+
 // Any P2, P3, P5 or P6 file with comments and a maximum up to 255 (as the decoders here write); samples of
 // another maximum m are widened to bytes, v * 255 / m. channels is 0 when the bytes are no such file.
 inline Picture parse_pnm(const Bytes& b) {
     Picture pic;
     size_t i = 0;
-    auto skip = [&] {
-        while (i < b.size() && (std::isspace(b[i]) || b[i] == '#')) {
-            if (b[i] == '#')
-                while (i < b.size() && b[i] != '\n')
-                    ++i;
-            else
-                ++i;
-        }
-    };
     auto number = [&] {
-        skip();
+        skip_header_space(b, i);
         long v = 0;
         while (i < b.size() && std::isdigit(b[i]))
             v = v * 10 + (b[i++] - '0');

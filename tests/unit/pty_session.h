@@ -66,6 +66,7 @@ class PtySession {
 
     void signal(int number) const { kill(pid_, number); }
     int master() const { return master_; }
+    pid_t pid() const { return pid_; }
 
     // Kills the program if it still runs, and closes the terminal.
     void stop() {

@@ -1,5 +1,7 @@
 #include "store/file_slot.h"
 
+#include <sys/stat.h>
+
 #include "store_support.h"
 
 using namespace store_test;
@@ -158,6 +160,81 @@ TEST_F(FileSlotTest, WriteInPlaceReachesFileAtClose) {
     EXPECT_EQ(read_file("out.bin"), data); // created with a lower-case name
 }
 
+// Writes text through a new write slot on path and ends it as `end` says.
+enum class End { close, discard, reopen };
+int write_through_slot(const char* path, const std::string& text, End end, uint8_t* buffer) {
+    const int slot = fs_open(path, buffer, 64, 16, kWriteMode);
+    if (slot < 0) return -1;
+    for (size_t at = 0; at < text.size(); at += 16) {
+        const long n = static_cast<long>(std::min<size_t>(16, text.size() - at));
+        std::memcpy(fs_current(slot), text.data() + at, static_cast<size_t>(n));
+        if (fs_write(slot, n) != n) return -1;
+    }
+    if (end == End::discard) return fs_discard_all() == 1 ? 0 : -1;
+    if (end == End::reopen) {
+        if (fs_reopen(slot, kReadMode) != slot) return -1;
+        const long n = fs_read(slot, 16);
+        const bool same = n == static_cast<long>(std::min<size_t>(16, text.size())) &&
+                          std::memcmp(fs_current(slot), text.data(), static_cast<size_t>(n)) == 0;
+        return fs_close(slot) == 0 && same ? 0 : -1;
+    }
+    return fs_close(slot);
+}
+
+std::string text_of(const char* path) {
+    const Bytes b = read_file(path);
+    return std::string(b.begin(), b.end());
+}
+
+// A file is replaced whole or not at all: the new bytes go beside it and take its place only when all of
+// them are in. It keeps its name, its rights and its owner; a link to it stays a link.
+TEST_F(FileSlotTest, WriteReplacesTheFileWholeOrNotAtAll) {
+    const std::string big(1000, 'n');
+    struct Case {
+        const char* typed;
+        End end;
+        const char* expected; // what Out.Bin holds afterwards
+    };
+    const Case kCases[] = {
+        {"OUT.BIN", End::close, "new"},  {"out.bin", End::discard, "old"},  {"OUT.BIN", End::reopen, "new"},
+        {"LINK.BIN", End::close, "new"}, {"LINK.BIN", End::discard, "old"},
+    };
+    for (const Case& c : kCases) {
+        write_file("Out.Bin", Bytes{'o', 'l', 'd'});
+        chmod("Out.Bin", 0640);
+        std::filesystem::remove("link.bin");
+        std::filesystem::create_symlink("Out.Bin", "link.bin");
+        EXPECT_EQ(write_through_slot(c.typed, "new", c.end, buffer_), 0) << c.typed;
+        EXPECT_EQ(text_of("Out.Bin"), c.expected) << c.typed;
+        EXPECT_EQ(std::filesystem::status("Out.Bin").permissions(), std::filesystem::perms::owner_read |
+                                                                        std::filesystem::perms::owner_write |
+                                                                        std::filesystem::perms::group_read)
+            << c.typed;
+        EXPECT_TRUE(std::filesystem::is_symlink("link.bin")) << c.typed;
+        // Nothing else is left: no new file beside the old one.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2) << c.typed;
+    }
+    // A new file appears only once it is whole, under its lower-case name.
+    EXPECT_EQ(write_through_slot("NEW.BIN", big, End::discard, buffer_), 0);
+    EXPECT_FALSE(std::filesystem::exists("new.bin"));
+    EXPECT_EQ(write_through_slot("NEW.BIN", big, End::close, buffer_), 0);
+    EXPECT_EQ(text_of("new.bin"), big);
+    // A device is written as it is.
+    EXPECT_EQ(write_through_slot("/dev/null", big, End::close, buffer_), 0);
+}
+
+TEST_F(FileSlotTest, ReplacedFileKeepsItsOwnerWhereTheUserMayGiveItAway) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may leave a file to another owner";
+    write_file("theirs", Bytes{'o'});
+    ASSERT_EQ(chown("theirs", 1, 1), 0);
+    EXPECT_EQ(write_through_slot("THEIRS", "new", End::close, buffer_), 0);
+    struct stat st;
+    ASSERT_EQ(stat("theirs", &st), 0);
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_gid, 1u);
+    EXPECT_EQ(text_of("theirs"), "new");
+}
+
 TEST_F(FileSlotTest, CloseTwiceOrFreeSlotDoesNothing) {
     const int slot = fs_open("c", buffer_, 64, 4, kWriteMode);
     EXPECT_EQ(fs_close(slot), 0);
@@ -208,21 +285,24 @@ TEST_F(FileSlotTest, ReopenTurnsWrittenFileIntoReadOne) {
     EXPECT_EQ(fs_close_all(), 0); // the slot became free
 }
 
-TEST_F(FileSlotTest, PrivateFileIsOwnerOnlyAndNeverFollowsLink) {
+TEST_F(FileSlotTest, PrivateFileIsOwnerOnlyNamedExactlyAndNeverFollowsLink) {
     const int slot = fs_open_private("P.R8", buffer_, 64, 4, kWriteMode);
     ASSERT_GE(slot, 0);
     fs_close(slot);
-    EXPECT_EQ(std::filesystem::status("p.r8").permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status("P.R8").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(fs_open_private("p.r8", buffer_, 64, 4, kReadMode), -1);
     write_file("victim", Bytes{1, 2, 3});
     std::filesystem::create_symlink("victim", "q.r8");
-    EXPECT_EQ(fs_open_private("Q.R8", buffer_, 64, 4, kWriteMode), -1);
+    EXPECT_EQ(fs_open_private("q.r8", buffer_, 64, 4, kWriteMode), -1);
+    EXPECT_EQ(fs_open_private("q.r8", buffer_, 64, 4, kReadMode), -1);
     EXPECT_EQ(read_file("victim"), (Bytes{1, 2, 3}));
 }
 
 // A full disk: fs_write reports the shortfall, later writes never run past the buffer, and fs_close says that
-// data was lost even when the loss happened at close.
+// data was lost even when the loss happened at close. Nothing replaces the file that was there.
 TEST_F(FileSlotTest, ShortWriteIsReportedByWriteAndClose) {
+    write_file("full", Bytes{'o', 'l', 'd'});
     const int rc = in_child_with_file_limit(100, [] {
         static uint8_t buffer[64 + 16];
         const int slot = fs_open("full", buffer, 64, 16, kWriteMode);
@@ -246,7 +326,9 @@ TEST_F(FileSlotTest, ShortWriteIsReportedByWriteAndClose) {
         return fs_close(late) == -1 ? 0 : 14;
     });
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(std::filesystem::file_size("full"), 100u);
+    EXPECT_EQ(read_file("full"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists("late"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1); // no new file left
 }
 
 } // namespace

@@ -125,8 +125,8 @@ TEST_F(ImageStoreTest, PaletteStartsAsGreyRamp) {
 
 TEST_F(ImageStoreTest, PlanePathsLiveInTempDir) {
     std::strcpy(g_settings.tempDir, "T");
-    EXPECT_STREQ(plane_path(img_new(), 0), "T/GXTEMP2.R8");
-    EXPECT_STREQ(plane_path(img_temp(), 2), "T/GXTEMP3.B8");
+    EXPECT_STREQ(plane_path(img_new(), 0), "T/gxtemp2.r8");
+    EXPECT_STREQ(plane_path(img_temp(), 2), "T/gxtemp3.b8");
     EXPECT_STREQ(plane_path(img_old(), 3), "");
 }
 
@@ -174,6 +174,63 @@ TEST_F(ImageStoreTest, LinesOfAnyWidthStream) {
     }
 }
 
+// The file write_plane makes.
+Bytes plane_of(uint16_t width, uint16_t height, uint8_t seed) {
+    Bytes all;
+    for (uint32_t line = 0; line < height; ++line) {
+        const Bytes row = pattern_bytes(width, static_cast<uint8_t>(seed + line));
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    return all;
+}
+
+// A command that fails after the rotation leaves in NEW what it wrote and nothing older: planes it wrote
+// keep their rows, planes it did not write read as zeros, and a NEW it wrote nothing into is empty. A
+// command that succeeds, or fails before rotating, changes nothing. UNDO always finds the previous image.
+TEST_F(ImageStoreTest, FailureAfterTheRotationLeavesOnlyWhatWasWritten) {
+    struct Case {
+        bool rotates;
+        uint8_t writes; // planes the command writes, a bit each
+        bool fails;
+        uint8_t planes; // what NEW then holds
+    };
+    const Case kCases[] = {
+        {true, 0, true, 0},     {true, 0b001, true, 3},  {true, 0b101, true, 3},
+        {true, 0b111, true, 3}, {true, 0b001, false, 3}, {false, 0, true, 3},
+    };
+    for (const Case& c : kCases) {
+        reset_state();
+        ASSERT_EQ(fake_load(3, 4, 2), 0); // the older image, into the record that NEW will take
+        for (int p = 0; p < 3; ++p)
+            write_plane(img_new(), p, 10);
+        ASSERT_EQ(fake_load(3, 4, 2), 0); // the previous image
+        for (int p = 0; p < 3; ++p)
+            write_plane(img_new(), p, 20);
+        const bool enclosing = images_command_begin();
+        if (c.rotates) {
+            ASSERT_EQ(fake_load(3, 4, 2), 0);
+        }
+        for (int p = 0; p < 3; ++p)
+            if (c.writes & (1u << p)) write_plane(img_new(), p, 30);
+        images_command_end(enclosing, c.fails);
+        const ImageBuffer& made = img_new();
+        EXPECT_EQ(made.planes, c.planes);
+        for (int p = 0; p < made.planes; ++p) {
+            // Written: the command's rows. Not written: zeros after a failure, else what the files held.
+            const Bytes expected = !c.rotates             ? plane_of(4, 2, 20)
+                                   : c.writes & (1u << p) ? plane_of(4, 2, 30)
+                                   : c.fails              ? Bytes{}
+                                                          : plane_of(4, 2, 10);
+            EXPECT_EQ(read_file(plane_path(made, p)), expected) << int{c.writes} << " plane " << p;
+        }
+        if (!c.rotates) continue;
+        swap_old_new(); // UNDO
+        EXPECT_EQ(img_new().planes, 3);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(read_file(plane_path(img_new(), p)), plane_of(4, 2, 20));
+    }
+}
+
 TEST_F(ImageStoreTest, PlaneFileIsOwnerOnly) {
     set_header(img_old(), 1, 4, 1, 0);
     write_plane(img_old(), 0, 0);
@@ -203,9 +260,9 @@ TEST_F(ImageStoreTest, FailedOpenGivesArenaBlockBack) {
     EXPECT_EQ(ps_open(0, img_old(), kWriteMode), nullptr);
 }
 
-// The disk runs full in the middle of a plane: one warning, the rest of the lines dropped, and the command's
-// loop still sees every line accepted.
-TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndDropsTheRest) {
+// The disk runs full in the middle of a plane: one warning, and that line and every later one fail, so the
+// command stops with a file error instead of ending with a cut image.
+TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndFailsEveryLineFromThere) {
     const std::string out = (dir_ / "console").string();
     const int rc = in_child_with_file_limit(50000, [&out] {
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -214,17 +271,18 @@ TEST_F(ImageStoreTest, OutOfSpaceWarnsOnceAndDropsTheRest) {
         set_header(img_new(), 1, 1000, 200, 0);
         PlaneStream* s = ps_open(0, img_new(), kWriteMode);
         if (!s) return 10;
-        int full = 0;
+        int written = 0;
         for (int line = 0; line < 200; ++line) {
             std::memset(s->data, line, 1000);
             const long r = ps_write_line(s);
-            if (r == -1)
-                ++full;
-            else if (r != 1000)
+            if (r == 1000 && written == line)
+                ++written;
+            else if (r != 0)
                 return 11;
         }
         ps_close(s);
-        return full == 1 ? 0 : 12;
+        if (!fs_take_write_loss()) return 13;
+        return written > 0 && written < 200 ? 0 : 12;
     });
     EXPECT_EQ(rc, 0);
     const Bytes text = read_file(out);
@@ -252,32 +310,39 @@ TEST_F(ImageStoreTest, OutOfSpaceAtCloseWarns) {
               "\rWARNING: Out of space on \r\nImage data will be lost.\r\n");
 }
 
-TEST_F(ImageStoreTest, SecondProcessWorksInFilesOfItsOwn) {
+// The child is a second instance: the parent holds the directory, so the child works in one of its own inside
+// it, says where, and leaves nothing behind; the parent's files are untouched.
+TEST_F(ImageStoreTest, SecondProcessWorksInADirectoryOfItsOwn) {
     images_claim_files();
-    EXPECT_STREQ(img_old().fileBase, "GXTEMP1");
-    EXPECT_TRUE(std::filesystem::exists("gxtemp.lck"));
+    EXPECT_STREQ(plane_path(img_new(), 0), "gxtemp2.r8");
+    set_header(img_new(), 1, 3, 1, 0);
+    write_plane(img_new(), 0, 7);
+    const Bytes ours = read_file("gxtemp2.r8");
     const std::string out = (dir_ / "console").string();
     const int rc = in_child_with_file_limit(1 << 20, [&out] {
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         images_reset();
         images_claim_files();
-        const std::string own = "GX" + std::to_string(getpid());
-        if (own + "A" != img_old().fileBase || own + "C" != img_temp().fileBase) return 10;
+        const std::string own = ".gx" + std::to_string(getpid()) + "-";
+        const std::string path = plane_path(img_new(), 0);
+        if (path.rfind(own, 0) != 0 || !path.ends_with("/gxtemp2.r8")) return 10;
         set_header(img_new(), 1, 3, 1, 0);
         write_plane(img_new(), 0, 1);
-        if (!std::filesystem::exists("gx" + std::to_string(getpid()) + "b.r8")) return 11;
+        if (read_file(path).size() != 3) return 11;
+        const std::string dir = path.substr(0, path.find('/'));
         images_delete_files();
-        return std::filesystem::exists("gx" + std::to_string(getpid()) + "b.r8") ? 12 : 0;
+        return std::filesystem::exists(dir) ? 12 : 0;
     });
     EXPECT_EQ(rc, 0);
     const Bytes bytes = read_file(out);
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.rfind("Temporary files GXTEMP1..3 are in use; using GX", 0), 0u) << text;
-    EXPECT_TRUE(text.ends_with("A..C instead.\r\n")) << text;
-    EXPECT_TRUE(std::filesystem::exists("gxtemp.lck")); // the child did not take the parent's lock file away
+    EXPECT_EQ(text.rfind("Temporary files GXTEMP1..3 are in use; using new ones in .gx", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" instead.\r\n")) << text;
+    EXPECT_EQ(read_file("gxtemp2.r8"), ours);
     images_delete_files();
-    EXPECT_FALSE(std::filesystem::exists("gxtemp.lck"));
+    std::filesystem::remove(out);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 TEST_F(ImageStoreTest, DeleteFilesRemovesEveryPlane) {

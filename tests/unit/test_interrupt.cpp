@@ -5,12 +5,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -90,6 +92,7 @@ class InterruptTest : public ::testing::Test {
             tcsetattr(STDIN_FILENO, TCSANOW, &mode);
             if (chdir(dir_.c_str()) != 0) _exit(126);
             unsetenv("TMP");
+            unsetenv("TMPDIR");
             setenv("INIT", dir_.c_str(), 1); // no initialisation file is found
             setenv("TERM", "dumb", 1);
             setenv("GX_VIDEO", "none", 1);
@@ -178,6 +181,38 @@ TEST_F(InterruptTest, WaitEndsAndTheCommandFails) {
     ASSERT_TRUE(expect("\rInterrupted.\r\n"));
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(50));
     ASSERT_TRUE(expect("GX>"));
+}
+
+// A help file without end (a device, or a pipe whose writer never writes) is read only until the first
+// Ctrl-C, as every long command is; the program goes on.
+TEST_F(InterruptTest, EndlessHelpFileStopsAtTheFirstCtrlC) {
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that stays silent
+    ASSERT_GE(writer, 0);
+    start();
+    // Whether the program has the file open: its console text shows only when the command ends.
+    auto reading = [this](const std::string& file) {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pty_.pid()) + "/fd")) {
+            std::error_code gone;
+            if (fs::read_symlink(fd.path(), gone) == file) return true;
+        }
+        return false;
+    };
+    for (const std::string& file : {std::string("/dev/zero"), pipe.string()}) {
+        command("SET HELPFILE " + file);
+        type("HELP LOAD\r");
+        ASSERT_TRUE(expect("HELP LOAD"));
+        const auto end = Clock::now() + kPatience;
+        while (!reading(file) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        type(kCtrlC);
+        ASSERT_TRUE(expect("\rInterrupted.\r\n")) << file;
+        ASSERT_TRUE(expect("GX>")) << file;
+    }
+    close(writer);
+    type("EXIT\r");
+    EXPECT_EQ(wait_for_end(), 0);
 }
 
 TEST_F(InterruptTest, AtThePromptTheLineIsDroppedForAFreshPrompt) {
@@ -302,6 +337,7 @@ TEST(InterruptPipe, SignalWhileReadingALineGivesAFreshPrompt) {
         close(output[0]);
         if (chdir(dir) != 0) _exit(126);
         unsetenv("TMP");
+        unsetenv("TMPDIR");
         setenv("INIT", dir, 1);
         execl(GX_GRADIX_BINARY, "gradix", "-S", static_cast<char*>(nullptr));
         _exit(127);

@@ -131,7 +131,7 @@ TEST_F(PlatformFiles, CaseVariantsResolveToTheFirstInByteOrder) {
 }
 
 TEST_F(PlatformFiles, PrivateFileIsForTheUserAlone) {
-    const int fresh = dos_create_private(at("GXTEMP1.R8").c_str());
+    const int fresh = dos_create_private(at("gxtemp1.r8").c_str());
     ASSERT_GT(fresh, 0);
     dos_close(fresh);
     EXPECT_EQ(mode_of(root_ / "gxtemp1.r8"), 0600u);
@@ -139,20 +139,48 @@ TEST_F(PlatformFiles, PrivateFileIsForTheUserAlone) {
     // A file left by an earlier run with wider rights is narrowed and emptied.
     write_file(root_ / "gxtemp2.r8", "old data");
     chmod((root_ / "gxtemp2.r8").c_str(), 0644);
-    const int reused = dos_create_private(at("GXTEMP2.R8").c_str());
+    const int reused = dos_create_private(at("gxtemp2.r8").c_str());
     ASSERT_GT(reused, 0);
     dos_close(reused);
     EXPECT_EQ(mode_of(root_ / "gxtemp2.r8"), 0600u);
     EXPECT_EQ(fs::file_size(root_ / "gxtemp2.r8"), 0u);
+
+    const int back = dos_open_private(at("gxtemp2.r8").c_str());
+    EXPECT_GT(back, 0);
+    dos_close(back);
+    EXPECT_EQ(dos_delete_private(at("gxtemp2.r8").c_str()), 0);
+    EXPECT_FALSE(fs::exists(root_ / "gxtemp2.r8"));
 }
 
-TEST_F(PlatformFiles, PrivateFileIsNeverWrittenThroughALink) {
+// Names are taken as they are: another spelling is another file, in the file system as here.
+TEST_F(PlatformFiles, PrivateFilesAreNamedExactly) {
+    write_file(root_ / "GXTEMP1.R8", "somebody's");
+    const int handle = dos_create_private(at("gxtemp1.r8").c_str());
+    ASSERT_GT(handle, 0);
+    dos_close(handle);
+    EXPECT_EQ(read_file(root_ / "GXTEMP1.R8"), "somebody's");
+    EXPECT_EQ(fs::file_size(root_ / "gxtemp1.r8"), 0u);
+    EXPECT_EQ(dos_open_private(at("Pics/dog.tga").c_str()), -1);  // Dog.TGA
+    EXPECT_EQ(dos_create_private(at("PICS/new.r8").c_str()), -1); // the directory is Pics
+    EXPECT_EQ(dos_delete_private(at("pics/Dog.TGA").c_str()), -1);
+    EXPECT_TRUE(fs::exists(root_ / "Pics" / "Dog.TGA"));
+}
+
+TEST_F(PlatformFiles, PrivateFileIsNeverReachedThroughALinkOrInAnotherDirectory) {
     write_file(root_ / "victim", "precious");
     fs::create_symlink(root_ / "victim", root_ / "gxtemp1.r8");
-    EXPECT_EQ(dos_create_private(at("GXTEMP1.R8").c_str()), -1);
+    EXPECT_EQ(dos_create_private(at("gxtemp1.r8").c_str()), -1);
+    EXPECT_EQ(dos_open_private(at("gxtemp1.r8").c_str()), -1);
     fs::create_hard_link(root_ / "victim", root_ / "gxtemp2.r8");
-    EXPECT_EQ(dos_create_private(at("GXTEMP2.R8").c_str()), -1);
+    EXPECT_EQ(dos_create_private(at("gxtemp2.r8").c_str()), -1);
     EXPECT_EQ(read_file(root_ / "victim"), "precious");
+    // A directory that others may write, or that is reached through a link, is nobody's private place.
+    fs::create_directory(root_ / "shared");
+    chmod((root_ / "shared").c_str(), 01777);
+    EXPECT_EQ(dos_create_private(at("shared/gxtemp1.r8").c_str()), -1);
+    fs::create_directory_symlink(root_ / "shared", root_ / "link");
+    EXPECT_EQ(dos_create_private(at("link/gxtemp1.r8").c_str()), -1);
+    EXPECT_TRUE(fs::is_empty(root_ / "shared"));
     // An ordinary create follows the link, as any program's would.
     const int handle = dos_create(at("GXTEMP1.R8").c_str());
     EXPECT_GT(handle, 0);
@@ -239,6 +267,8 @@ class PlatformFind : public PlatformFiles {
         write_file(d / "x.tga.bak", "");
         mkfifo((d / "pipe.tga").c_str(), 0600);      // never listed: opening it would hang a listing
         fs::create_symlink(d / "gone", d / "z.tga"); // dangling: names nothing
+        write_file(d / ".hidden.tga", "");           // hidden, as a DOS file with the hidden attribute
+        fs::create_directory(d / ".gx77-abcdef");
     }
     std::vector<std::string> find(const char* pattern, bool directoriesToo) {
         std::vector<std::string> names;
@@ -263,6 +293,7 @@ TEST_F(PlatformFind, WildcardsMatchWithoutRegardToCase) {
         {"PICS/SUB", true, {"Sub"}},
         {"PICS/SUB", false, {}},
         {"PICS/.", true, {"."}},
+        {"PICS/.*", true, {".", ".."}},
         {"PICS/*.PPM", true, {}},
         {"NOPE/*.*", true, {}},
         {"PICS/", true, {}},
@@ -550,12 +581,12 @@ TEST_F(PlatformFiles, ChildInheritsEnvironmentAndFollowsPendingOutput) {
 
 std::string g_markerPath;
 void delete_marker() {
-    dos_delete(g_markerPath.c_str());
+    dos_delete_private(g_markerPath.c_str());
 }
 
 TEST_F(PlatformFiles, TerminationSignalRunsTheEndRoutine) {
     write_file(root_ / "gxtemp1.r8", "");
-    g_markerPath = at("GXTEMP1.R8");
+    g_markerPath = at("gxtemp1.r8");
     EXPECT_EXIT(
         {
             platform_init(delete_marker);
@@ -563,6 +594,48 @@ TEST_F(PlatformFiles, TerminationSignalRunsTheEndRoutine) {
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_FALSE(fs::exists(root_ / "gxtemp1.r8"));
+}
+
+} // namespace
+
+namespace {
+
+// A save that a signal ends leaves the file it was replacing as it was, and nothing beside it.
+TEST_F(PlatformFiles, TerminationDuringAReplacementKeepsTheOldFile) {
+    write_file(root_ / "Pics" / "Dog.TGA", "woof");
+    const std::string path = at("PICS/DOG.TGA");
+    EXPECT_EXIT(
+        {
+            platform_init(nullptr);
+            const int handle = dos_create_replacing(path.c_str());
+            if (handle < 0 || dos_write(handle, "miaow", 5) != 5) _exit(1);
+            raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    EXPECT_EQ(names_in(root_ / "Pics"), (std::vector<std::string>{"Dog.TGA", "Sub"}));
+}
+
+// The old file is replaced only at the commit, and not at all when the handle is discarded; one that may
+// not be written is not replaced either.
+TEST_F(PlatformFiles, ReplacementTakesThePlaceOfTheOldFileAtTheCommit) {
+    const std::string path = at("PICS/DOG.TGA");
+    const int discarded = dos_create_replacing(path.c_str());
+    ASSERT_GT(discarded, 0);
+    EXPECT_EQ(dos_write(discarded, "grr", 3), 3);
+    dos_discard(discarded);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    const int committed = dos_create_replacing(path.c_str());
+    ASSERT_GT(committed, 0);
+    EXPECT_EQ(dos_write(committed, "grr", 3), 3);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "woof");
+    EXPECT_EQ(dos_commit(committed), 0);
+    EXPECT_EQ(read_file(root_ / "Pics" / "Dog.TGA"), "grr");
+    EXPECT_EQ(names_in(root_ / "Pics"), (std::vector<std::string>{"Dog.TGA", "Sub"}));
+    EXPECT_EQ(dos_create_replacing(at("PICS/SUB").c_str()), -1); // a directory
+    if (geteuid() == 0) return;                                  // root may write any file
+    chmod((root_ / "Pics" / "Dog.TGA").c_str(), 0444);
+    EXPECT_EQ(dos_create_replacing(path.c_str()), -1);
 }
 
 } // namespace

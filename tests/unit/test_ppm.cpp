@@ -1,6 +1,6 @@
 #include "formats/ppm.h"
 
-#include "format_support.h"
+#include "codec_support.h"
 
 using namespace format_test;
 using namespace std::string_literals;
@@ -26,12 +26,41 @@ class PpmTest : public FormatTest {
 
 // ---- the shared sample files ----
 
+// Sample files recorded as refused that the reader now takes: bit maps and raw samples of other maxima.
+const std::vector<std::string> kNowReadable = {
+    "ppm/pillow-hopper_16bit.pgm", "ppm/pillow-hopper_1bit_plain.pbm", "ppm/made-netpbm-hippo-raw-16bit.pgm",
+    "ppm/made-netpbm-hippo-raw-max15.ppm"};
+
+std::vector<std::string> manifest_files_as_recorded() {
+    std::vector<std::string> files;
+    for (const std::string& f : manifest_files("ppm"))
+        if (std::find(kNowReadable.begin(), kNowReadable.end(), f) == kNowReadable.end()) files.push_back(f);
+    return files;
+}
+
 class PpmManifest : public ManifestTest {};
 TEST_P(PpmManifest, LoadsAsRecorded) {
     check_entry();
 }
-INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files("ppm")), entry_name);
+INSTANTIATE_TEST_SUITE_P(SampleFiles, PpmManifest, ::testing::ValuesIn(manifest_files_as_recorded()),
+                         entry_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PpmManifest); // no cases without the sample files
+
+// netpbm's own widening of every sample to a byte is the measure.
+TEST_F(PpmTest, SampleFilesOfOtherTypesLoadAsPamdepthWidensThem) {
+    if (!samples_present()) GTEST_SKIP() << "the sample files are not here";
+    GX_REQUIRE_TOOL("pamdepth");
+    for (const std::string& file : kNowReadable) {
+        SCOPED_TRACE(file);
+        write_file("in.ppm", read_file(testdata_dir() + "/" + file));
+        run("LOAD IN");
+        ASSERT_EQ(rc_, 0);
+        const Picture peer = decode_with("pamdepth 255 in.ppm");
+        ASSERT_GT(peer.channels, 0);
+        EXPECT_EQ(img_new().planes, peer.channels);
+        EXPECT_EQ(new_picture().samples, peer.samples);
+    }
+}
 
 // ---- reading ----
 
@@ -101,13 +130,25 @@ TEST_F(PpmTest, BadFilesAreRefused) {
         {"empty file", "", 6},
         {"no P", "Q2 1 1 255 0", 6},
         {"blank before the P", " P2 1 1 255 0", 6},
-        {"bit map, plain", "P1 1 1 1", 6},
-        {"bit map, raw", "P4 8 1 \x80", 6},
-        {"PAM", "P7\nWIDTH 1\n", 6},
         {"float map", "Pf 1 1 -1.0 ", 6},
-        {"raw grey with maximum 65535", "P5 1 1 65535 \x01\x02", 6},
-        {"raw colour with maximum 15", "P6 1 1 15 \x01\x02\x03", 6},
+        {"raw maximum above 65535", "P5 1 1 65536 \x01\x02", 6},
+        {"raw maximum 0", "P6 1 1 0 \x01\x02\x03", 6},
         {"plain maximum 0", "P2 1 1 0 0", 6},
+        {"PAM cut in the header", "P7\nWIDTH 1\n", 4},
+        {"PAM without MAXVAL", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nENDHDR\n\x01", 6},
+        {"PAM keyword unknown", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR 1\nENDHDR\n\x01", 6},
+        {"PAM tuple type CMYK", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n1234", 6},
+        {"PAM depth 5", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345", 6},
+        {"PAM depth not its tuple type's",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n"
+         "ENDHDR\n123",
+         6},
+        {"PAM width 0", "P7\nWIDTH 0\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n", 6},
+        {"a 2 in plain bit map data", "P1 2 1 0 2", 6},
+        {"end of file in plain bit map data", "P1 3 1 01", 4},
+        {"raw bit map row cut short", "P4 9 2 \x80\x00\x01"s, 4},
+        {"two-byte raw row cut short", "P5 2 1 65535 \x01\x02\x03", 4},
+        {"PAM row cut short", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\x01\x02\x03", 4},
         {"width 0", "P2 0 1 255 ", 6},
         {"height 0", "P5 1 0 255 ", 6},
         {"width above 65535", "P5 65536 1 255 ", 6},
@@ -132,6 +173,98 @@ TEST_F(PpmTest, BadFilesAreRefused) {
         const bool rotated = std::string(c.what).find("data") != std::string::npos ||
                              std::string(c.what).find("row") != std::string::npos;
         EXPECT_EQ(img_old().planes != 0, rotated);
+    }
+}
+
+TEST_F(PpmTest, BitMapsWiderSamplesAndPamRead) {
+    const struct {
+        const char* what;
+        std::string text;
+        uint8_t planes;
+        Bytes plane0;
+    } cases[] = {
+        {"plain bit map: 1 black, digits with or without blanks",
+         "P1 5 1 1 0\n01# end\n1",
+         1,
+         {0, 255, 255, 0, 0}},
+        {"raw bit map: most significant bit first, rows of whole bytes",
+         "P4 3 2 \xA0\x5F",
+         1,
+         {0, 255, 0, 255, 0, 255}},
+        {"raw grey of maximum 15", "P5 3 1 15 \x00\x0F\x07"s, 1, {0, 255, 119}},
+        {"raw grey of two-byte samples, most significant first",
+         "P5 3 1 65535 \x00\x00\xFF\xFF\x80\x00"s,
+         1,
+         {0, 255, 128}},
+        {"raw grey of maximum 1000, a sample above it", "P5 2 1 1000 \x01\xF4\x27\x10", 1, {128, 255}},
+        {"PAM grey",
+         "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x05\x06",
+         1,
+         {5, 6}},
+        {"PAM black and white, comments, no blank line",
+         "P7\n# made by hand\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1"
+         "\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x00\x01"s,
+         1,
+         {0, 255}},
+        {"PAM grey and alpha over white",
+         "P7\nWIDTH 3\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA"
+         "\nENDHDR\n\x00\x00\x00\xFF\x00\x80"s,
+         1,
+         {255, 0, 127}},
+        {"PAM without a tuple type, by its depth",
+         "P7 WIDTH 1 HEIGHT 1 DEPTH 3 MAXVAL 255 ENDHDR\n\x01\x02\x03",
+         3,
+         {1}},
+        {"PAM colour and alpha of two-byte samples",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n"s +
+             "\x00\x00\xFF\xFF\x00\x00\x80\x00"s,
+         3,
+         {127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.text);
+        ASSERT_EQ(rc_, 0);
+        EXPECT_EQ(img_new().planes, c.planes);
+        EXPECT_EQ(new_plane(0), c.plane0);
+    }
+}
+
+TEST_F(PpmTest, NetpbmFilesOfEveryTypeLoadAsTheyDecode) {
+    GX_REQUIRE_TOOL("pamdepth");
+    GX_REQUIRE_TOOL("pngtopam");
+    GX_REQUIRE_TOOL("pamtopam");
+    GX_REQUIRE_TOOL("convert");
+    write_file("src.ppm", pnm_bytes(test_picture(41, 19, 3)));
+    write_file("src.pgm", pnm_bytes(test_picture(41, 19, 1)));
+    ASSERT_EQ(codec_test::write_png("rgba.png", codec_test::png_spec(41, 19, 6, 16, false)), 0);
+    ASSERT_EQ(codec_test::write_png("ga.png", codec_test::png_spec(41, 19, 4, 8, false)), 0);
+    const struct {
+        const char* make;
+        const char* peer; // what the file holds, as netpbm samples with alpha (the file itself when empty)
+    } cases[] = {
+        {"convert src.pgm -threshold 50% pbm:in.ppm", "pamdepth 255 in.ppm"},
+        {"convert src.pgm -threshold 50% pbm:- | pnmtoplainpnm > in.ppm", "pamdepth 255 in.ppm"},
+        {"pamdepth 65535 src.ppm > in.ppm", ""},
+        {"pamdepth 1000 src.pgm > in.ppm", ""},
+        {"pamdepth 31 src.ppm > in.ppm", ""},
+        {"pamtopam < src.ppm > in.ppm", ""},
+        {"pamtopam < src.pgm > in.ppm", ""},
+        {"pngtopam -alphapam rgba.png > in.ppm", ""},
+        {"pngtopam -alphapam ga.png > in.ppm", ""},
+        {"pngtopam -alphapam ga.png | pamdepth 4000 > in.ppm", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make);
+        ASSERT_TRUE(shell(c.make));
+        run("LOAD IN");
+        ASSERT_EQ(rc_, 0);
+        const Picture peer = c.peer[0]
+                                 ? decode_with(c.peer)
+                                 : codec_test::expected_picture(codec_test::parse_pam(read_file("in.ppm")));
+        ASSERT_GT(peer.channels, 0);
+        EXPECT_EQ(img_new().planes, peer.channels);
+        EXPECT_EQ(new_picture().samples, peer.samples);
     }
 }
 

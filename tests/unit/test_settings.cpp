@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "interp_fixture.h"
 
 namespace {
@@ -53,6 +56,7 @@ TEST_F(SettingsTest, TooLongTextIsRefusedAndLeavesTheValue) {
     EXPECT_EQ(run(longValue.c_str()),
               "A value of PICDIR has at most 31 characters.\r\nError: Illegal parameter values.\r\n");
     EXPECT_STREQ(g_settings.picDir, "PICS");
+    std::filesystem::create_directory(std::string(37, 'T'));
     const std::string longTemp = "set tempdir " + std::string(37, 'T');
     run(longTemp.c_str());
     EXPECT_EQ(lastResult_, 0);
@@ -77,7 +81,8 @@ TEST_F(SettingsTest, ListForms) {
               "Listable items:\r\nVARIABLES\r\nCOMMANDS\r\nBUFFERS\r\nPRINTERS\r\nFORMATS\r\nDISPLAYS\r\n");
     EXPECT_EQ(run("list p"), " PAINTJET     LASERJET    \r\n");
     EXPECT_EQ(run("list f"),
-              " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n");
+              " TARGA        PPM          GIF          RIX256       RAW          IP          \r\n"
+              " PNG          JPEG        \r\n");
     const std::string commands = run("list c");
     EXPECT_EQ(commands.substr(0, 80),
               " ADD          AVERAGE      BRIGHTEN     CALL         CANCEL       CLIP        \r\n");
@@ -122,6 +127,45 @@ TEST_F(InitFileTest, SearchesTheInitDirectoriesInOrder) {
     EXPECT_EQ(g_settings.dpi, 75);
     setenv("INIT", (dir_ + "/one").c_str(), 1);
     EXPECT_EQ(read_init_file(), 0);
+}
+
+// The file never speaks: a value too long for its setting, like any line that does not work, changes
+// nothing and prints nothing. TEMPDIR keeps the case it is written in, as it names a directory exactly.
+TEST_F(InitFileTest, FaultyLinesAreSilentAndTempDirKeepsItsCase) {
+    write_file("kwtools.ini", "picdir=pics\n"
+                              "picdir=" +
+                                  std::string(40, 'p') +
+                                  "\n"
+                                  "nosuch=1\n"
+                                  "tempdir=/var/Tmp/Mine\n");
+    setenv("INIT", "", 1);
+    EXPECT_EQ(read_init_file(), 1);
+    EXPECT_STREQ(g_settings.picDir, "PICS");
+    EXPECT_STREQ(g_settings.tempDir, "/var/Tmp/Mine");
+    EXPECT_EQ(console_.take(), "");
+}
+
+// A file that another user owns, or that others may write, could set PRINTFILE or TEMPDIR to anything: it
+// is passed over for the next one on the list.
+TEST_F(InitFileTest, FileOthersMayWriteIsNotRead) {
+    std::filesystem::create_directories("mine");
+    write_file("kwtools.ini", "dpi=11\n");
+    write_file("mine/kwtools.ini", "dpi=22\n");
+    setenv("INIT", (dir_ + "/mine").c_str(), 1);
+    struct Case {
+        mode_t mode;
+        bool owned;
+        int dpi;
+    };
+    const Case kCases[] = {{0644, true, 11}, {0664, true, 22}, {0646, true, 22}, {0600, false, 22}};
+    for (const Case& c : kCases) {
+        if (!c.owned && geteuid() != 0) continue; // another owner can only be given by root
+        chmod("kwtools.ini", c.mode);
+        ASSERT_EQ(chown("kwtools.ini", c.owned ? geteuid() : 1, c.owned ? getegid() : 1), 0);
+        settings_reset();
+        EXPECT_EQ(read_init_file(), 1);
+        EXPECT_EQ(g_settings.dpi, c.dpi) << std::oct << c.mode << (c.owned ? " ours" : " another's");
+    }
 }
 
 TEST_F(InitFileTest, LongLinesAreReadInPieces) {

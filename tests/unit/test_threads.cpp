@@ -117,22 +117,21 @@ class ThreadsTest : public ops_test::OpsTest {
         dos_flush_stdout();
         const pid_t pid = fork();
         if (pid == 0) {
-            Outcome o;
+            // The script up to its last line as it is; then the limit or the Ctrl-C, and the last line.
+            const size_t at = script.rfind(';');
+            Outcome o = run_at(threads, scene, script.substr(0, at), "LIMITED");
+            setenv("GX_THREADS", std::to_string(threads).c_str(), 1);
             if (limit > 0) {
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
                 setrlimit(RLIMIT_FSIZE, &lim);
-                o = run_at(threads, scene, script, "LIMITED");
             } else {
                 platform_init([] { _exit(90); });
-                const size_t at = script.rfind(';');
-                o = run_at(threads, scene, script.substr(0, at), "LIMITED");
-                setenv("GX_THREADS", std::to_string(threads).c_str(), 1);
                 raise(SIGINT);
-                o.console += line(script.substr(at + 1), scene);
-                o.buffers.clear();
-                collect(o);
             }
+            o.console += line(script.substr(at + 1), scene);
+            o.buffers.clear();
+            collect(o);
             std::string text = o.console;
             for (const Picture& p : o.buffers) {
                 text +=

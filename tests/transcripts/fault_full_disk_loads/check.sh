@@ -1,4 +1,4 @@
-# The plane files of the large loads stopped at the limit; the small picture came back whole each time.
+# The large loads failed where the disk ran full; the small picture came back whole each time.
 set -e
 cmp small.r8 first.r8
 cmp small.r8 again.r8

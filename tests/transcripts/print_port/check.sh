@@ -2,7 +2,7 @@
 # jobs of port.gx in turn. With GX_LPT1 unset no printer is attached: the port times out and PRINT fails
 # with 3 before any byte is sent, and the script's failure makes the exit status 1.
 set -e
-run() { env -u TMP "$@" INIT= GX_VIDEO=none "$GRADIX" -S port.gx; }
+run() { env -u TMP -u TMPDIR "$@" INIT= GX_VIDEO=none "$GRADIX" -S port.gx; }
 run GX_LPT1=lpt1.out >attached.out
 cmp attached.out expected_attached.out
 cat file.prn file.prn | cmp - lpt1.out

@@ -6,4 +6,4 @@ LC_ALL=C awk 'BEGIN { for (p = 1; p <= 3; p++) { f = p == 1 ? "pic.r8" : p == 2 
 mkdir once
 cp pic.r8 pic.g8 pic.b8 round.gx once/
 printf 'HELP NOSUCH\nRUN ROUND.GX\n' >once/once.gx
-(cd once && env -u TMP INIT= GX_VIDEO=none "$GRADIX" -S once.gx >once.out)
+(cd once && env -u TMP -u TMPDIR INIT= GX_VIDEO=none "$GRADIX" -S once.gx >once.out)

@@ -1,0 +1,2 @@
+# Neither tail of a long line ran as a command.
+test -z "$(ls | grep pwned)"
