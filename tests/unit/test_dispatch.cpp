@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interp_fixture.h"
+#include "store_support.h"
 
 namespace {
 
@@ -103,6 +104,17 @@ TEST_F(DispatchTest, HighBytesSeparateTokens) {
 TEST_F(DispatchTest, ErrorsArePrintedWithTheirText) {
     EXPECT_EQ(run("set nosuchname 1"), "Error: Illegal parameter values.\r\n");
     EXPECT_EQ(lastResult_, 9);
+}
+
+// A command that fails on a full disk closes its files, and what they lose as they close belongs to that
+// failure: the next command runs as usual.
+TEST_F(DispatchTest, AFullDiskFailsOnlyTheCommandThatMetIt) {
+    write_file("big.r8", std::string(600 * 400, 'x'));
+    const int rc = store_test::in_child_with_file_limit(100000, [] {
+        if (store_test::run_line("RLOAD BIG 600 400 MONO") != kErrFileIo) return 1;
+        return store_test::run_line("SET XORIGIN 1") == kOk ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(DispatchTest, FilesLeftOpenByAFailedCommandAreClosedWithAWarning) {
