@@ -550,7 +550,7 @@ int rescale_band(const BandWorker& w, int pass, uint32_t first, uint32_t count) 
     const Rescale& r = *static_cast<const Rescale*>(w.set->context);
     uint8_t* out = w.scratch;
     BandScratch s{};
-    carve_band(r, out + size_t{w.set->bandLines} * r.newWidth, &s);
+    carve_band(r, out + align16(size_t{w.set->bandLines} * r.newWidth), &s);
     BandInput input{w, pass, r, s.work, s.batch, s.batchLines, band_input(r, first)};
     BandOutput output{out, r.newWidth};
     int rc = kOk;
@@ -573,7 +573,7 @@ PlaneBands rescale_bands(const Rescale& r) {
     PlaneBands bands{};
     bands.build = rescale_band;
     BandScratch counted{};
-    bands.scratchFixed = carve_band(r, nullptr, &counted);
+    bands.scratchFixed = carve_band(r, nullptr, &counted) + 16; // the output lines' end rounded up to 16
     bands.scratchLines = r.newWidth;
     if (r.newHeight < r.oldHeight) {
         bands.progress = PassProgress{r.oldHeight, reduced_step, reduced_needs, &r};
