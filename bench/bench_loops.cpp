@@ -69,7 +69,8 @@ void BM_LzwEncode(benchmark::State& state) {
     const auto plane = picture_plane(0);
     static LzwEncoder e;
     for (auto _ : state)
-        if (!encode_to(work_file("encode.lzw"), plane, e)) state.SkipWithError("the encoded file was not written");
+        if (!encode_to(work_file("encode.lzw"), plane, e))
+            state.SkipWithError("the encoded file was not written");
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 

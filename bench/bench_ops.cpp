@@ -12,13 +12,13 @@
 
 #include "core/arena.h"
 #include "core/console.h"
-#include "interp/dispatch.h"
 #include "core/settings.h"
-#include "store/histogram_state.h"
+#include "interp/dispatch.h"
 #include "ops/line_driver.h"
-#include "store/point_state.h"
 #include "store/file_slot.h"
+#include "store/histogram_state.h"
 #include "store/image.h"
+#include "store/point_state.h"
 
 namespace {
 
