@@ -77,13 +77,6 @@ void run_bands(void* context, int worker) {
     }
 }
 
-void run_job(void* context, int worker) {
-    const PassSet& set = *static_cast<PassRun*>(context)->set;
-    if (worker < set.workers) run_bands(context, worker);
-    if (set.aside && !static_cast<PassRun*>(context)->stop.load(std::memory_order_relaxed))
-        set.aside(BandWorker{static_cast<PassRun*>(context)->set, worker, pass_scratch(set, worker)});
-}
-
 // Where one thread writing through a slot would have found its write short: a slot writes whole buffers, so
 // a lost byte shows at the row (of rowBytes from offset first) whose write fills the buffer holding it; at
 // the close (`lines`) for the last buffer, which goes out then. `lines` too when nothing was lost.
@@ -260,8 +253,7 @@ int pass_run(PassSet& set) {
         if (set.passes[p].lines != lines) return kPassNotRun;
     if (lines == 0) return kPassNotRun;
     const int most = std::min(available, set.maxWorkers > 0 ? set.maxWorkers : workers_wanted(set, lines));
-    const int least = set.aside ? 1 : 2;
-    if (most < least) return kPassNotRun;
+    if (most < 2) return kPassNotRun;
     set.bandLines = band_lines(set, lines, most);
     PassRun r{};
     r.set = &set;
@@ -271,17 +263,13 @@ int pass_run(PassSet& set) {
         (set.scratchFixed + set.scratchLines * set.bandLines + kScratchAlign - 1) & ~(kScratchAlign - 1);
     int workers = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), r.bandCount));
     const size_t fixed = 2 * size_t{r.bandCount} + 3 * kScratchAlign;
-    int aside = set.aside ? std::clamp(available - workers, 0, set.asideWorkers) : 0;
-    while (aside > 0 && fixed + stride * static_cast<size_t>(workers + aside) > mem_free_bytes())
-        --aside;
-    while (workers >= least && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())
+    while (workers >= 2 && fixed + stride * static_cast<size_t>(workers) > mem_free_bytes())
         --workers;
-    if (workers < least) return kPassNotRun;
+    if (workers < 2) return kPassNotRun;
     const size_t mark = mem_mark();
     auto* flags = static_cast<uint8_t*>(mem_alloc(r.bandCount));
     r.builtBy = static_cast<uint8_t*>(mem_alloc(r.bandCount));
-    auto* scratch =
-        static_cast<uint8_t*>(mem_alloc(stride * static_cast<size_t>(workers + aside) + kScratchAlign));
+    auto* scratch = static_cast<uint8_t*>(mem_alloc(stride * static_cast<size_t>(workers) + kScratchAlign));
     if (!flags || !r.builtBy || !scratch) {
         mem_release(mark);
         return kPassNotRun;
@@ -290,8 +278,6 @@ int pass_run(PassSet& set) {
     for (uint32_t g = 0; g < r.bandCount; ++g)
         r.bands[g].store(kBandPending, std::memory_order_relaxed);
     set.workers = workers;
-    set.asideWorkers = aside;
-    set.stopped = &r.stop;
     set.scratchStride = stride;
     set.scratch =
         scratch + (kScratchAlign - reinterpret_cast<uintptr_t>(scratch) % kScratchAlign) % kScratchAlign;
@@ -301,7 +287,7 @@ int pass_run(PassSet& set) {
         }
         set.passes[p].file.failedAt.store(kNoLoss, std::memory_order_relaxed);
     }
-    workers_run(workers + aside, run_job, replay, &r);
+    workers_run(workers, run_bands, replay, &r);
     if (!r.failure && r.pass < set.passCount) r.failure = first_failure(r);
     if (r.failure) cut_after_failure(r);
     return r.failure;

@@ -79,16 +79,8 @@ struct PassSet {
     // read the band's inputs again with band_read.
     void (*prepare)(const BandWorker& w);
     int (*collect)(const BandWorker& w, uint32_t first, uint32_t count); // a nonzero code stops the run
-    // Optional: work beside the bands on up to asideWorkers more workers, each running aside once with a
-    // scratch of its own, and on every band worker once its bands are done; an aside that waits for the
-    // bands also watches pass_stopped, as they may stop short. The aside's results, failures included, are
-    // the operation's own to keep in its context. With an aside a single band worker is enough to run.
-    void (*aside)(const BandWorker& w);
-    int asideWorkers;
-    // Set by pass_run when it ran: the workers (asideWorkers: those beside them, perhaps none) and their
-    // scratch, which stays until the arena is released.
+    // Set by pass_run when it ran: the workers and their scratch, which stays until the arena is released.
     int workers;
-    const std::atomic<bool>* stopped;
     uint8_t* scratch;
     size_t scratchStride;
 };
@@ -96,11 +88,6 @@ struct PassSet {
 // Worker w's scratch after a run.
 inline uint8_t* pass_scratch(const PassSet& set, int w) {
     return set.scratch + set.scratchStride * static_cast<size_t>(w);
-}
-
-// Whether the bands stopped short of the end: a failure, or a write the disk did not take.
-inline bool pass_stopped(const PassSet& set) {
-    return set.stopped->load(std::memory_order_relaxed);
 }
 
 constexpr size_t kBandBytes = 1024 * 1024;
