@@ -191,7 +191,8 @@ void commit_part(void* context, int part) {
 
 void no_watch(void*) {}
 
-void commit_in_parts(uint8_t* start, size_t bytes) {
+// Out of line: inlined into cmd_rotate, it moved the one-thread scatter loop there and slowed it by a tenth.
+[[gnu::noinline]] void commit_in_parts(uint8_t* start, size_t bytes) {
     PlaneParts parts{start, bytes, workers_available()};
     if (parts.count < 2 || bytes < workers_least_bytes()) return;
     workers_run(parts.count, commit_part, no_watch, &parts);
