@@ -6,6 +6,7 @@
 #include "core/arena.h"
 #include "core/console.h"
 #include "ops/line_driver.h"
+#include "platform/dos.h"
 #include "platform/workers.h"
 
 namespace {
@@ -172,6 +173,31 @@ int write_plane(int plane, const uint8_t* turned) {
     return kOk;
 }
 
+// Reading a quarter turn, every worker writes all over the turned plane, so that the first touches of its
+// pages queue for the page tables they share; committed first in one part a worker, the pages come side by
+// side.
+struct PlaneParts {
+    uint8_t* start;
+    size_t bytes;
+    int count;
+};
+
+void commit_part(void* context, int part) {
+    const PlaneParts& p = *static_cast<const PlaneParts*>(context);
+    const size_t from = p.bytes * static_cast<size_t>(part) / static_cast<size_t>(p.count);
+    const size_t to = p.bytes * static_cast<size_t>(part + 1) / static_cast<size_t>(p.count);
+    dos_commit_pages(p.start + from, to - from);
+}
+
+void no_watch(void*) {}
+
+// Out of line: inlined into cmd_rotate, it moved the one-thread scatter loop there and slowed it by a tenth.
+[[gnu::noinline]] void commit_in_parts(uint8_t* start, size_t bytes) {
+    PlaneParts parts{start, bytes, workers_available()};
+    if (parts.count < 2 || bytes < workers_least_bytes()) return;
+    workers_run(parts.count, commit_part, no_watch, &parts);
+}
+
 } // namespace
 
 // The turn count and the memory are checked before the buffers rotate, so a refusal leaves both images as
@@ -189,6 +215,7 @@ int cmd_rotate(int argc, CommandArg* argv) {
     if (width * height + stream + kAlignSlack > mem_free_bytes()) return kErrMemory;
     auto* turned = static_cast<uint8_t*>(mem_alloc(width * height));
     if (!turned) return kErrMemory;
+    commit_in_parts(turned, width * height);
     const Scatter s = scatter_for(q, img.flags & kFlagBottomUp, img.width, img.height);
     int rc = rotate_buffers();
     if (rc) return rc;

@@ -115,6 +115,10 @@ void dos_set_command_completion(CompletionSource source);
 // One large block for the memory arena: address space reserved, pages committed on first touch.
 void* dos_reserve_block(size_t bytes);             // nullptr when refused
 void dos_discard_pages(void* start, size_t bytes); // gives touched pages back; contents read as zeros
+// Commits the pages of a range of the block now, their contents unchanged: a page's first touch costs the
+// same here, but without a fault for each, and threads committing ranges of their own do not wait for each
+// other as they would touching pages all over the block.
+void dos_commit_pages(void* start, size_t bytes);
 
 // ---- child programs ----
 // Runs program (searched along PATH unless it holds a "/" or "\\", found regardless of case) with argv

@@ -27,3 +27,12 @@ void dos_discard_pages(void* start, size_t bytes) {
     memset(reinterpret_cast<void*>(lastWhole), 0, end - lastWhole);
     madvise(reinterpret_cast<void*>(firstWhole), lastWhole - firstWhole, MADV_DONTNEED);
 }
+
+void dos_commit_pages(void* start, size_t bytes) {
+    if (bytes == 0) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
+    // Only a speed-up: a kernel without the advice leaves the pages to their first touch.
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}

@@ -286,6 +286,9 @@ TEST_F(ThreadsTest, AFullDiskStopsAndWarnsWhereOneThreadDoes) {
         {"TSAVE OUT", 100000},
         {"TSAVE OUT", 700000},
         {"SET FILEFORMAT PPM;SAVE OUT", 300000},
+        {"ROTATE", 100000},
+        {"ROTATE 2", 200000},
+        {"ROTATE 3", 239000},
     };
     for (const auto& c : cases) {
         const std::string script = std::string(kColour) + ";" + c.commands;
@@ -301,7 +304,7 @@ TEST_F(ThreadsTest, AFullDiskStopsAndWarnsWhereOneThreadDoes) {
 TEST_F(ThreadsTest, CtrlCStopsACommandBeforeItsFirstLine) {
     const Scene scene{300, 200};
     write_pictures(scene);
-    for (const char* command : {"MEDIAN", "RESCALE 2", "SET DITHER TRUE;MAP", "TSAVE OUT"}) {
+    for (const char* command : {"MEDIAN", "RESCALE 2", "SET DITHER TRUE;MAP", "TSAVE OUT", "ROTATE"}) {
         const std::string script = std::string(kColour) + ";SET PALETTE 256;PLOAD PAL;" + command;
         const std::string one = digest_at(1, scene, script, 0);
         EXPECT_NE(one.find("Interrupted"), std::string::npos) << command;
