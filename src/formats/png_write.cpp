@@ -3,8 +3,10 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "formats/format_driver.h"
 #include "formats/format_rows.h"
 #include "formats/pixel_rows.h"
+#include "formats/png_bands.h"
 #include "formats/png_guard.h"
 #include "store/file_slot.h"
 #include "store/image.h"
@@ -58,6 +60,14 @@ int write_end(PngWriter& w) {
     return kOk;
 }
 
+// After IDAT chunks of our own, which libpng does not know of: the file's end without png_write_end.
+int write_iend(PngWriter& w) {
+    static constexpr png_byte kIend[] = {'I', 'E', 'N', 'D', 0};
+    if (setjmp(png_jmpbuf(w.png))) return png_guard_code(w.png);
+    png_write_chunk(w.png, kIend, nullptr, 0);
+    return kOk;
+}
+
 // Fewest bits a palette index that reach every entry: 1, 2, 4 or 8.
 int index_bits(int entries) {
     int bits = 1;
@@ -71,6 +81,24 @@ const uint8_t* file_row(const PngWriter& w, const uint8_t* const* lines, uint32_
     if (w.colourType != PNG_COLOR_TYPE_RGB) return lines[0];
     gather_rgb(lines, 0, width, w.row);
     return w.row;
+}
+
+PngRows rows_of(const PngWriter& w, const SaveJob& job, bool backwards) {
+    const ImageBuffer& img = *job.image;
+    return PngRows{.width = img.width,
+                   .height = img.height,
+                   .planes = w.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1,
+                   .depth = w.depth,
+                   .filtered = w.colourType != PNG_COLOR_TYPE_PALETTE,
+                   .level = job.options.level,
+                   .backwards = backwards};
+}
+
+// What the save takes of the arena besides the bands: the file's slot, and for every plane its stream and
+// the block of rows a bottom-up image is read backwards through.
+size_t save_memory(const ImageBuffer& img) {
+    const size_t stream = kStreamBufferBytes + img.width + 16;
+    return stream * (1 + 2 * size_t{img.planes}) + static_cast<size_t>(format_record(img.width));
 }
 
 } // namespace
@@ -112,7 +140,12 @@ int png_prepare_save(SaveJob& job) {
         w->depth = index_bits(w->entries);
     }
     w->row = static_cast<uint8_t*>(mem_alloc(size_t{img.width} * 3));
-    return w->row ? kOk : kErrMemory;
+    if (!w->row) return kErrMemory;
+    // Found short before anything is written.
+    if (!job.options.interlaced &&
+        mem_free_bytes() < save_memory(img) + png_bands_memory(rows_of(*w, job, false)))
+        return kErrMemory;
+    return kOk;
 }
 
 int png_write_header(SaveJob& job) {
@@ -141,10 +174,13 @@ int png_write_header(SaveJob& job) {
     return kOk;
 }
 
-// The rows top row first; an interlaced file takes them once for every pass, libpng picking each pass's
-// pixels, so the plane files are read again for each (the streams of the one before given back).
+// The rows top row first: in bands for a file that is not interlaced. An interlaced file takes them once
+// for every pass, libpng picking each pass's pixels, so the plane files are read again for each (the streams
+// of the one before given back).
 int png_write_raster(SaveJob& job, RowSource& source) {
     PngWriter& w = *static_cast<PngWriter*>(job.state);
+    if (!job.options.interlaced)
+        return png_write_bands(w.png, rows_of(w, job, source.backwards), source, job.report);
     const ImageBuffer& img = *job.image;
     const int passes = png_set_interlace_handling(w.png);
     const size_t mark = mem_mark();
@@ -167,7 +203,8 @@ int png_write_raster(SaveJob& job, RowSource& source) {
 }
 
 int png_finish_save(SaveJob& job) {
-    return write_end(*static_cast<PngWriter*>(job.state));
+    PngWriter& w = *static_cast<PngWriter*>(job.state);
+    return job.options.interlaced ? write_end(w) : write_iend(w);
 }
 
 void png_release_save(SaveJob& job) {

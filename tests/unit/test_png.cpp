@@ -1,6 +1,9 @@
 #include "formats/png_codec.h"
 
+#include <utility>
+
 #include "codec_support.h"
+#include "core/arena.h"
 
 using namespace format_test;
 using namespace codec_test;
@@ -209,30 +212,43 @@ TEST_F(PngTest, SavedFilesReadBackAlikeInPillowImageMagickAndGradix) {
     if (!have_pillow()) GTEST_SKIP() << "Pillow is not installed";
     GX_REQUIRE_TOOL("convert");
     GX_REQUIRE_TOOL("pngcheck");
+    // Rows go into the file in bands of about 256 KiB of filtered bytes, each band deflated on its own
+    // after the 32 KiB before it: several bands, a window of many narrow rows, and every level's kind of
+    // block.
     const struct {
         const char* what;
         int channels;
         int width;
+        int height;
         const char* args;
     } cases[] = {
-        {"grey", 1, 45, ""},
-        {"colour", 3, 45, ""},
-        {"colour, interlaced, level 9", 3, 45, " INTERLACE 9"},
-        {"grey, level 0", 1, 45, " 0"},
-        {"colour wider than a record", 3, 7001, ""},
+        {"grey", 1, 45, 13, ""},
+        {"colour", 3, 45, 13, ""},
+        {"colour, interlaced, level 9", 3, 45, 13, " INTERLACE 9"},
+        {"grey, level 0", 1, 45, 13, " 0"},
+        {"colour wider than a record", 3, 7001, 13, ""},
+        {"colour in several bands", 3, 700, 400, ""},
+        {"colour in several bands, level 0", 3, 700, 400, " 0"},
+        {"colour in several bands, level 1", 3, 700, 400, " 1"},
+        {"grey in several bands, level 9", 1, 1500, 500, " 9"},
+        {"grey rows of 5 pixels in two bands", 1, 5, 60000, ""},
+        {"rows so wide that a band holds one", 3, 65535, 3, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Picture pic = test_picture(c.width, 13, c.channels);
+        const Picture pic = test_picture(c.width, c.height, c.channels);
         load_picture(pic);
         EXPECT_EQ(run(std::string("SAVE OUT.PNG") + c.args).rfind("Writing OUT.PNG...\r\n", 0), 0u);
         ASSERT_EQ(rc_, 0);
         EXPECT_TRUE(shell("pngcheck -q out.png"));
         const char* mode = c.channels == 1 ? "L" : "RGB";
         EXPECT_EQ(pillow_picture("out.png", mode).samples, pic.samples);
-        EXPECT_EQ(
-            decode_with(std::string("convert out.png ") + (c.channels == 1 ? "pgm:-" : "ppm:-")).samples,
-            pic.samples);
+        // ImageMagick's policy refuses a side of more than 16K pixels.
+        if (c.width <= 16384 && c.height <= 16384) {
+            EXPECT_EQ(
+                decode_with(std::string("convert out.png ") + (c.channels == 1 ? "pgm:-" : "ppm:-")).samples,
+                pic.samples);
+        }
         run("LOAD OUT.PNG");
         EXPECT_EQ(new_picture().samples, pic.samples);
     }
@@ -245,15 +261,20 @@ TEST_F(PngTest, MappedImagesAreWrittenWithAPaletteReachingEveryIndex) {
         int palette;
         int levels; // the indices written
         int bits;
+        int width;
+        int height;
     } cases[] = {
-        {"PALETTE 2, indices 0 and 1", 2, 2, 1},
-        {"PALETTE 2, indices up to 5: widened", 2, 6, 4},
-        {"PALETTE 16", 16, 16, 4},
-        {"PALETTE 256", 256, 7, 8},
+        {"PALETTE 2, indices 0 and 1", 2, 2, 1, 23, 9},
+        {"PALETTE 2, indices up to 5: widened", 2, 6, 4, 23, 9},
+        {"PALETTE 16", 16, 16, 4, 23, 9},
+        {"PALETTE 256", 256, 7, 8, 23, 9},
+        {"PALETTE 2 in several bands", 2, 2, 1, 3001, 1500},
+        {"PALETTE 4 in several bands", 4, 4, 2, 3001, 700},
+        {"PALETTE 256 in several bands", 256, 200, 8, 1001, 700},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Picture pic = test_picture(23, 9, 1);
+        Picture pic = test_picture(c.width, c.height, 1);
         for (uint8_t& v : pic.samples)
             v = static_cast<uint8_t>(v % c.levels);
         load_picture(pic);
@@ -278,16 +299,34 @@ TEST_F(PngTest, MappedImagesAreWrittenWithAPaletteReachingEveryIndex) {
 }
 
 TEST_F(PngTest, BottomUpImagesAreWrittenTopRowFirst) {
-    const Picture pic = test_picture(9, 6, 3);
-    load_picture(pic);
-    run("REVERSE");
+    for (const auto& [width, height] : {std::pair{9, 6}, std::pair{700, 400}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Picture pic = test_picture(width, height, 3);
+        load_picture(pic);
+        run("REVERSE");
+        run("SAVE OUT.PNG");
+        ASSERT_EQ(rc_, 0);
+        const Picture reversed = new_picture();
+        EXPECT_TRUE(img_new().flags & kFlagBottomUp);
+        run("LOAD OUT.PNG");
+        EXPECT_FALSE(img_new().flags & kFlagBottomUp);
+        EXPECT_EQ(new_picture().samples, reversed.samples);
+    }
+}
+
+// The bands' memory is looked for before the file is made: without it an old file of the name stays as it
+// was. An interlaced file goes through libpng row by row and needs none of it.
+TEST_F(PngTest, SaveWithoutRoomForItsBandsWritesNothing) {
+    arena_reset(1280 * 1024);
+    load_picture(test_picture(700, 400, 3));
+    write_file("out.png", Bytes{'o', 'l', 'd'});
     run("SAVE OUT.PNG");
-    ASSERT_EQ(rc_, 0);
-    const Picture reversed = new_picture();
-    EXPECT_TRUE(img_new().flags & kFlagBottomUp);
-    run("LOAD OUT.PNG");
-    EXPECT_FALSE(img_new().flags & kFlagBottomUp);
-    EXPECT_EQ(new_picture().samples, reversed.samples);
+    EXPECT_EQ(rc_, 2);
+    EXPECT_EQ(read_file("out.png"), (Bytes{'o', 'l', 'd'}));
+    run("SAVE OUT.PNG INTERLACE");
+    EXPECT_EQ(rc_, 0);
+    EXPECT_TRUE(shell("pngcheck -q out.png"));
+    arena_reset();
 }
 
 TEST_F(PngTest, SaveArguments) {

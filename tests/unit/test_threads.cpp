@@ -226,9 +226,33 @@ const Case kCases[] = {
     {"SET FILEFORMAT PPM;RLOAD A %W %H", "SAVE OUT ASCII;LOAD OUT"},
 };
 
+// PNG files are deflated in bands of a fixed number of rows: the same bytes at any count.
+const Case kPngCases[] = {
+    {kColour, "SAVE OUT.PNG;LOAD OUT.PNG"},
+    {kColour, "REVERSE;SAVE OUT.PNG;LOAD OUT.PNG"},
+    {kColour, "SAVE OUT.PNG 0"},
+    {kColour, "SAVE OUT.PNG 1"},
+    {kColour, "SAVE OUT.PNG 9"},
+    {kColour, "SAVE OUT.PNG INTERLACE"},
+    {"RLOAD G %W %H MONO", "SAVE OUT.PNG;LOAD OUT.PNG"},
+    {"SET PALETTE 3;PLOAD PAL;RLOAD A %W %H", "MAP;SAVE OUT.PNG;LOAD OUT.PNG"},
+    {"SET PALETTE 256;PLOAD PAL;RLOAD A %W %H", "MAP;SAVE OUT.PNG;LOAD OUT.PNG"},
+};
+
 TEST_F(ThreadsTest, EveryStreamingCommandGivesTheSameResultAtAnyThreadCount) {
     for (const Scene scene : {Scene{41, 37}, Scene{3, 2}, Scene{1, 1}, Scene{129, 5}, Scene{700, 12}}) {
         for (const Case& c : kCases)
+            expect_same_at_every_count(scene, std::string(c.load) + ";" + c.commands);
+        for (const Case& c : kPngCases)
+            expect_same_at_every_count(scene, std::string(c.load) + ";" + c.commands);
+    }
+}
+
+// Pictures of several PNG bands: rows of a few hundred bytes, and rows of 5 pixels, the window before a band
+// thousands of them.
+TEST_F(ThreadsTest, PngBandsGiveTheSameFileAtAnyThreadCount) {
+    for (const Scene scene : {Scene{700, 400}, Scene{5, 60000}}) {
+        for (const Case& c : kPngCases)
             expect_same_at_every_count(scene, std::string(c.load) + ";" + c.commands);
     }
 }
@@ -286,6 +310,8 @@ TEST_F(ThreadsTest, AFullDiskStopsAndWarnsWhereOneThreadDoes) {
         {"TSAVE OUT", 100000},
         {"TSAVE OUT", 700000},
         {"SET FILEFORMAT PPM;SAVE OUT", 300000},
+        {"SAVE OUT.PNG", 200000},
+        {"SAVE OUT.PNG", 500000},
         {"ROTATE", 100000},
         {"ROTATE 2", 200000},
         {"ROTATE 3", 239000},
@@ -304,7 +330,8 @@ TEST_F(ThreadsTest, AFullDiskStopsAndWarnsWhereOneThreadDoes) {
 TEST_F(ThreadsTest, CtrlCStopsACommandBeforeItsFirstLine) {
     const Scene scene{300, 200};
     write_pictures(scene);
-    for (const char* command : {"MEDIAN", "RESCALE 2", "SET DITHER TRUE;MAP", "TSAVE OUT", "ROTATE"}) {
+    for (const char* command :
+         {"MEDIAN", "RESCALE 2", "SET DITHER TRUE;MAP", "TSAVE OUT", "ROTATE", "SAVE OUT.PNG"}) {
         const std::string script = std::string(kColour) + ";SET PALETTE 256;PLOAD PAL;" + command;
         const std::string one = digest_at(1, scene, script, 0);
         EXPECT_NE(one.find("Interrupted"), std::string::npos) << command;
