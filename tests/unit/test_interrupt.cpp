@@ -148,16 +148,37 @@ class InterruptTest : public ::testing::Test {
     size_t seen_ = 0;
 };
 
+// The long command loads from a pipe whose writer stops after a quarter of the rows and stays: it lasts until
+// Ctrl-C however fast the machine and however many threads (a pass over plane files can end before the key).
 TEST_F(InterruptTest, LongCommandFailsAndUndoBringsThePreviousImageBack) {
+    constexpr int kSide = 4000;
+    const fs::path pipe = dir_ / "slow.r8";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // open at once, without a reader
+    ASSERT_GE(writer, 0);
     start();
     command("RLOAD PIC 200 200 MONO");
     command("EXPAND 4000 4000");
     command("RSAVE BEFORE");
-    start_writing("MEDIAN");
+    // The rows go in as the program takes them; a program that stops taking them ends the writing in time.
+    std::thread rows([writer] {
+        const std::string quarter(size_t{kSide} * kSide / 4, '\x55');
+        const auto end = Clock::now() + kPatience;
+        for (size_t done = 0; done < quarter.size() && Clock::now() < end;) {
+            const ssize_t n = write(writer, quarter.data() + done, quarter.size() - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    start_writing("RLOAD SLOW 4000 4000 MONO");
+    rows.join();
     type(kCtrlC);
     ASSERT_TRUE(expect("\rInterrupted.\r\n"));
     ASSERT_TRUE(expect("Warning: Open files were closed.\r\n"));
     ASSERT_TRUE(expect("GX>"));
+    close(writer);
     // The expanded picture is whole; the interrupted one stopped short.
     const auto sizes = plane_sizes(dir_);
     ASSERT_EQ(sizes.size(), 2u);
