@@ -99,8 +99,8 @@ int open_streams(ShowRun& run) {
     return kOk;
 }
 
-// Steps 9 to 11: the image from the origin, then blank rows down to the end of the screen. A key pressed
-// while drawing stops it at once; the blank rows then start at the row of the last line drawn.
+// Draws the image from the origin, then blank rows down to the end of the screen. A key pressed while
+// drawing stops it at once; the blank rows then start at the row of the last line drawn.
 int draw(ShowRun& run) {
     const ImageBuffer& image = img_new();
     const int screenWidth = run.row->width, screenHeight = run.row->height;
@@ -132,7 +132,8 @@ int draw(ShowRun& run) {
     return kOk;
 }
 
-// Step 12: an arrow moves the origin a quarter screen (within the image) and draws again; any other key ends.
+// Draws, then each arrow key moves the origin a quarter screen (within the image) and draws again; any other
+// key ends.
 int draw_and_pan(ShowRun& run) {
     const ImageBuffer& image = img_new();
     for (;;) {
@@ -160,7 +161,8 @@ int draw_and_pan(ShowRun& run) {
     }
 }
 
-// Steps 3 to 11 and the waits for keys; the caller runs the ending steps whatever this returns.
+// Sets the display mode, prepares the colours and the plane streams, then draws and pans until a key ends it;
+// the caller undoes the set-up with release_show whatever this returns.
 int show_on_screen(ShowRun& run) {
     const DisplayEntry& row = *run.row;
     if (row.type == kDisplayDirect) {
@@ -183,7 +185,8 @@ int show_on_screen(ShowRun& run) {
     return draw_and_pan(run);
 }
 
-void ending_steps(const ShowRun& run) {
+// Closes the plane streams and puts back the adapter registers and the DAC that showing changed.
+void release_show(const ShowRun& run) {
     for (int p = 0; p < run.opened; ++p)
         ps_close(run.streams[p]);
     if (run.row->type == kDisplayEightColour) {
@@ -216,7 +219,7 @@ int cmd_show(int argc, CommandArg* argv) {
     run.row = display_row(g_settings.display);
     if (!run.row) return kErrParam;
     const int rc = show_on_screen(run);
-    ending_steps(run);
+    release_show(run);
     mem_release(mark);
     restore_mode(startMode);
     return rc;

@@ -20,7 +20,7 @@ using format_test::Picture;
 
 // Samples of a PNG to write: width x height pixels of `channels` samples each (palette indices for type 3),
 // each below 2^depth.
-struct PngSpec {
+struct PngSamples {
     int width;
     int height;
     int type; // PNG_COLOR_TYPE_*
@@ -48,8 +48,8 @@ inline int png_channels(int type) {
 
 // Samples that differ from pixel to pixel and channel to channel, reaching 0 and the largest value; alpha
 // (the last channel of types 4 and 6) runs through transparent, half and opaque.
-inline PngSpec png_spec(int width, int height, int type, int depth, bool interlaced) {
-    PngSpec s{width, height, type, depth, interlaced, {}, {}, {}};
+inline PngSamples png_samples(int width, int height, int type, int depth, bool interlaced) {
+    PngSamples s{width, height, type, depth, interlaced, {}, {}, {}};
     const int channels = png_channels(type);
     const uint32_t top = (1u << depth) - 1;
     for (int y = 0; y < height; ++y)
@@ -70,8 +70,8 @@ inline PngSpec png_spec(int width, int height, int type, int depth, bool interla
     return s;
 }
 
-// Writes the spec with libpng: 0 on success.
-inline int write_png(const std::string& path, const PngSpec& s) {
+// Writes the samples as a PNG file with libpng: 0 on success.
+inline int write_png(const std::string& path, const PngSamples& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 1;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -187,9 +187,9 @@ inline Picture expected_picture(const Pam& p) {
     return pic;
 }
 
-// The pixels a spec stands for, with an alpha sample each: a palette entry's colour and tRNS alpha, or the
-// samples and (types 0 and 2) alpha 0 where they equal the tRNS colour.
-inline Pam pam_of_spec(const PngSpec& s) {
+// The pixels the samples stand for, with an alpha sample each: a palette entry's colour and tRNS alpha, or
+// the samples and (types 0 and 2) alpha 0 where they equal the tRNS colour.
+inline Pam pam_of_samples(const PngSamples& s) {
     const int channels = png_channels(s.type);
     const bool palette = s.type == PNG_COLOR_TYPE_PALETTE;
     const bool alpha = s.type == PNG_COLOR_TYPE_GRAY_ALPHA || s.type == PNG_COLOR_TYPE_RGB_ALPHA;

@@ -51,7 +51,7 @@ TEST_F(PngTest, EveryColourTypeAndDepthLoadsAsLibpngDecodesIt) {
         for (const bool interlaced : {false, true}) {
             SCOPED_TRACE("type " + std::to_string(c.type) + ", depth " + std::to_string(c.depth) +
                          (interlaced ? ", interlaced" : ""));
-            ASSERT_EQ(write_png("in.png", png_spec(37, 23, c.type, c.depth, interlaced)), 0);
+            ASSERT_EQ(write_png("in.png", png_samples(37, 23, c.type, c.depth, interlaced)), 0);
             run("LOAD IN");
             ASSERT_EQ(rc_, 0);
             EXPECT_EQ(img_new().planes, c.planes);
@@ -80,37 +80,37 @@ TEST_F(PngTest, TransparencyIsPutOverWhite) {
     for (const auto& c : cases)
         for (const bool interlaced : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (interlaced ? ", interlaced" : ""));
-            PngSpec spec = png_spec(19, 7, c.type, c.depth, interlaced);
-            spec.trns = c.type == PNG_COLOR_TYPE_GRAY || c.type == PNG_COLOR_TYPE_RGB;
-            if (c.type == PNG_COLOR_TYPE_PALETTE) spec.paletteAlpha = {0, 128, 255, 7};
-            ASSERT_EQ(write_png("in.png", spec), 0);
+            PngSamples png = png_samples(19, 7, c.type, c.depth, interlaced);
+            png.trns = c.type == PNG_COLOR_TYPE_GRAY || c.type == PNG_COLOR_TYPE_RGB;
+            if (c.type == PNG_COLOR_TYPE_PALETTE) png.paletteAlpha = {0, 128, 255, 7};
+            ASSERT_EQ(write_png("in.png", png), 0);
             run("LOAD IN");
             ASSERT_EQ(rc_, 0);
-            const Picture want = expected_picture(pam_of_spec(spec));
+            const Picture want = expected_picture(pam_of_samples(png));
             const Picture got = new_picture(true);
             EXPECT_EQ(got.samples, want.samples);
             // The first pixel has the tRNS colour: white.
-            for (int ch = 0; spec.trns && ch < got.channels; ++ch)
+            for (int ch = 0; png.trns && ch < got.channels; ++ch)
                 EXPECT_EQ(got.at(0, 0, ch), 255);
         }
 }
 
 TEST_F(PngTest, PaletteFilesBringTheirColoursAndKeepTheRest) {
-    PngSpec spec = png_spec(5, 3, PNG_COLOR_TYPE_PALETTE, 2, false);
-    spec.paletteAlpha = {255, 0};
-    ASSERT_EQ(write_png("in.png", spec), 0);
+    PngSamples png = png_samples(5, 3, PNG_COLOR_TYPE_PALETTE, 2, false);
+    png.paletteAlpha = {255, 0};
+    ASSERT_EQ(write_png("in.png", png), 0);
     g_palette.red[200] = 17;
     run("LOAD IN");
     ASSERT_EQ(rc_, 0);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const bool clear = i == 1;
-        EXPECT_EQ(g_palette.red[i], clear ? 255 : spec.palette[i].red);
-        EXPECT_EQ(g_palette.green[i], clear ? 255 : spec.palette[i].green);
-        EXPECT_EQ(g_palette.blue[i], clear ? 255 : spec.palette[i].blue);
+        EXPECT_EQ(g_palette.red[i], clear ? 255 : png.palette[i].red);
+        EXPECT_EQ(g_palette.green[i], clear ? 255 : png.palette[i].green);
+        EXPECT_EQ(g_palette.blue[i], clear ? 255 : png.palette[i].blue);
     }
     EXPECT_EQ(g_palette.red[200], 17);
-    EXPECT_EQ(new_plane(0), Bytes(spec.samples.begin(), spec.samples.end()));
+    EXPECT_EQ(new_plane(0), Bytes(png.samples.begin(), png.samples.end()));
 }
 
 // Adam7's passes leave some images without a pass or two: one column has no pass 6, one row no pass 7, and
@@ -119,10 +119,10 @@ TEST_F(PngTest, InterlacedFilesOfEverySmallSizeLoadLikeTheirPlainTwins) {
     for (int w = 1; w <= 10; ++w)
         for (int h = 1; h <= 10; ++h) {
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-            PngSpec spec = png_spec(w, h, PNG_COLOR_TYPE_RGB, 8, false);
-            ASSERT_EQ(write_png("plain.png", spec), 0);
-            spec.interlaced = true;
-            ASSERT_EQ(write_png("adam7.png", spec), 0);
+            PngSamples png = png_samples(w, h, PNG_COLOR_TYPE_RGB, 8, false);
+            ASSERT_EQ(write_png("plain.png", png), 0);
+            png.interlaced = true;
+            ASSERT_EQ(write_png("adam7.png", png), 0);
             run("LOAD PLAIN");
             ASSERT_EQ(rc_, 0);
             const Picture plain = new_picture();
@@ -160,7 +160,7 @@ TEST_F(PngTest, FilesOfPeersLoadAsPillowDecodesThem) {
 }
 
 TEST_F(PngTest, BadFilesAreRefusedAndLoseNothing) {
-    ASSERT_EQ(write_png("good.png", png_spec(40, 30, PNG_COLOR_TYPE_RGB, 8, false)), 0);
+    ASSERT_EQ(write_png("good.png", png_samples(40, 30, PNG_COLOR_TYPE_RGB, 8, false)), 0);
     const Bytes good = read_file("good.png");
     auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
     // IHDR's type and data from 12: width 4, height 4, depth, colour type, compression, filter, interlace;
@@ -176,7 +176,7 @@ TEST_F(PngTest, BadFilesAreRefusedAndLoseNothing) {
     auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
         return patched_in(good, at, bytes);
     };
-    ASSERT_EQ(write_png("one.png", png_spec(1, 1, PNG_COLOR_TYPE_GRAY, 8, false)), 0);
+    ASSERT_EQ(write_png("one.png", png_samples(1, 1, PNG_COLOR_TYPE_GRAY, 8, false)), 0);
     // A header that its few bytes of data could never fill.
     const Bytes wide = patched_in(read_file("one.png"), 16, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
     Bytes badCrc = good;

@@ -237,8 +237,8 @@ TEST_F(PpmTest, NetpbmFilesOfEveryTypeLoadAsTheyDecode) {
     GX_REQUIRE_TOOL("convert");
     write_file("src.ppm", pnm_bytes(test_picture(41, 19, 3)));
     write_file("src.pgm", pnm_bytes(test_picture(41, 19, 1)));
-    ASSERT_EQ(codec_test::write_png("rgba.png", codec_test::png_spec(41, 19, 6, 16, false)), 0);
-    ASSERT_EQ(codec_test::write_png("ga.png", codec_test::png_spec(41, 19, 4, 8, false)), 0);
+    ASSERT_EQ(codec_test::write_png("rgba.png", codec_test::png_samples(41, 19, 6, 16, false)), 0);
+    ASSERT_EQ(codec_test::write_png("ga.png", codec_test::png_samples(41, 19, 4, 8, false)), 0);
     const struct {
         const char* make;
         const char* peer; // what the file holds, as netpbm samples with alpha (the file itself when empty)
